@@ -1,0 +1,108 @@
+#pragma once
+// What the pages of the wizard need of its frame, and what the frame needs of its pages.
+//
+// The frame (COrvaneDlg) derives from CWizardFrame; a page finds it with FindWizardFrame(this)
+// (its parent). Page tests can derive a small frame of their own from CWizardFrame.
+// The frame builds its five pages through a WizardPageFactory, in index order, each with the
+// frame as parent, and reaches the page-specific operations through the interfaces below
+// (a page class derives from QDialog and from the interface of its index).
+
+#include <QDialog>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "veskor.h"
+
+// An open search-library channel, as VeskorCreate hands it out; null when not open.
+using ChannelHandle = void*;
+
+enum WizardPageIndex {
+    kWelcomePage = 0,
+    kDeviceListPage = 1,
+    kSettingsPage = 2,
+    kCompletionPage = 3,
+    kWifiPage = 4,
+    kWizardPageCount = 5,
+};
+
+// Every page may have destroy handling: the frame runs it for all pages in index order at its
+// end, before it closes the channels and frees the pages. Stop and wait for workers here.
+class IWizardPage {
+public:
+    virtual ~IWizardPage() = default;
+    virtual void OnDestroy() {}
+};
+
+// Device list page (index 1): the channels its search opened; the frame reads them.
+class IDeviceListPage : public IWizardPage {
+public:
+    std::atomic<ChannelHandle> m_hBroadcastChannel{nullptr};
+    std::atomic<ChannelHandle> m_hMulticastChannel{nullptr};
+};
+
+// Network settings page (index 2): the frame fills the channels before it calls ApplySettings.
+class ISettingsPage : public IWizardPage {
+public:
+    ChannelHandle m_hBroadcastChannel = nullptr;
+    ChannelHandle m_hMulticastChannel = nullptr;
+    // Non-zero when the new settings were sent and the wizard may go on; 0 keeps the user here.
+    virtual int ApplySettings() = 0;
+};
+
+// Completion page (index 3). SetResult may be called on any thread.
+class ICompletionPage : public IWizardPage {
+public:
+    virtual void SetResult(int success, std::string address, int port) = 0;
+};
+
+// WiFi page (index 4).
+class IWifiPage : public IWizardPage {
+public:
+    virtual void ClearNetworkList() = 0;
+};
+
+class CWizardFrame : public QDialog {
+public:
+    using QDialog::QDialog;
+
+    // Slot 1 holds the broadcast channel, slot 0 the multicast channel; other slots are
+    // ignored. Called on the search thread right after the channels are opened.
+    void SetChannel(ChannelHandle handle, int slot) {
+        if (slot == 0 || slot == 1) m_hChannel[slot].store(handle);
+    }
+    ChannelHandle GetChannel(int slot) const {
+        return (slot == 0 || slot == 1) ? m_hChannel[slot].load() : nullptr;
+    }
+
+    // true: the WiFi page takes the place of the network settings page and the frame's
+    // buttons hide; false: the reverse. The navigation state is not touched.
+    virtual void ShowWifiPage(bool show) = 0;
+    // Hands the outcome of a settings change (1 or 0) with m_device's ip and port to the
+    // completion page. Called on the thread that delivers command replies.
+    virtual void ForwardApplyResult(int success) = 0;
+    // 100, or on a screen wider than 1920 pixels the horizontal dots per inch / 96 * 100.
+    virtual int GetDisplayScalePercent() const = 0;
+
+    DeviceRecord m_device{};         // the camera chosen on the device list page
+    std::string m_strTargetAddress;  // the four fields the WiFi page reads
+    std::string m_strTargetPort;
+    std::string m_strTargetUser;
+    std::string m_strTargetPassword;
+
+protected:
+    std::array<std::atomic<ChannelHandle>, 2> m_hChannel{};
+};
+
+// The frame of a page: its nearest ancestor that is a wizard frame, or null.
+inline CWizardFrame* FindWizardFrame(const QWidget* page) {
+    for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<CWizardFrame*>(w)) return frame;
+    return nullptr;
+}
+
+// Builds the page of one index with the frame as parent, created hidden. The page object
+// must derive from the interface of its index (IDeviceListPage for 1, ...).
+using WizardPageFactory = std::function<QDialog*(int index, CWizardFrame* frame)>;
