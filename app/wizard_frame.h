@@ -16,9 +16,6 @@
 
 #include "veskor.h"
 
-// An open search-library channel, as VeskorCreate hands it out; null when not open.
-using ChannelHandle = void*;
-
 enum WizardPageIndex {
     kWelcomePage = 0,
     kDeviceListPage = 1,
@@ -39,15 +36,15 @@ public:
 // Device list page (index 1): the channels its search opened; the frame reads them.
 class IDeviceListPage : public IWizardPage {
 public:
-    std::atomic<ChannelHandle> m_hBroadcastChannel{nullptr};
-    std::atomic<ChannelHandle> m_hMulticastChannel{nullptr};
+    std::atomic<VeskorHandle> m_hBroadcastChannel{nullptr};
+    std::atomic<VeskorHandle> m_hMulticastChannel{nullptr};
 };
 
 // Network settings page (index 2): the frame fills the channels before it calls ApplySettings.
 class ISettingsPage : public IWizardPage {
 public:
-    ChannelHandle m_hBroadcastChannel = nullptr;
-    ChannelHandle m_hMulticastChannel = nullptr;
+    VeskorHandle m_hBroadcastChannel = nullptr;
+    VeskorHandle m_hMulticastChannel = nullptr;
     // Non-zero when the new settings were sent and the wizard may go on; 0 keeps the user here.
     virtual int ApplySettings() = 0;
 };
@@ -70,10 +67,10 @@ public:
 
     // Slot 1 holds the broadcast channel, slot 0 the multicast channel; other slots are
     // ignored. Called on the search thread right after the channels are opened.
-    void SetChannel(ChannelHandle handle, int slot) {
+    void SetChannel(VeskorHandle handle, int slot) {
         if (slot == 0 || slot == 1) m_hChannel[slot].store(handle);
     }
-    ChannelHandle GetChannel(int slot) const {
+    VeskorHandle GetChannel(int slot) const {
         return (slot == 0 || slot == 1) ? m_hChannel[slot].load() : nullptr;
     }
 
@@ -93,7 +90,7 @@ public:
     std::string m_strTargetPassword;
 
 protected:
-    std::array<std::atomic<ChannelHandle>, 2> m_hChannel{};
+    std::array<std::atomic<VeskorHandle>, 2> m_hChannel{};
 };
 
 // The frame of a page: its nearest ancestor that is a wizard frame, or null.
