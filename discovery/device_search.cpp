@@ -1,0 +1,122 @@
+#include "discovery/device_search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "discovery/text_field.h"
+
+namespace {
+
+constexpr const char* kMulticastAddress = "239.255.255.250";
+constexpr int kMulticastPort = 12109;
+constexpr const char* kBroadcastAddress = "255.255.255.255";
+constexpr int kBroadcastPort = 12222;
+constexpr int kChannelQueueDepth = 5;
+
+class VeskorLibrary final : public SearchLibrary {
+public:
+    int Create(const char* address, int port, int n, Handle* handle) override {
+        return VeskorCreate(address, port, n, handle);
+    }
+    void SetLocalInterface(const AddressBlock& block, int addressCount) override {
+        VeskorSetLocalInterface(&block, addressCount);
+    }
+    int SetSearchHandler(Handle handle, VeskorCallback callback, void* context) override {
+        return VeskorSetSearchHandler(handle, callback, context);
+    }
+    void Search(Handle handle) override { VeskorSearch(handle); }
+};
+
+}  // namespace
+
+SearchLibrary& VeskorSearchLibrary() {
+    static VeskorLibrary library;
+    return library;
+}
+
+int ClampSearchCycles(int maxTimes) {
+    return std::clamp(maxTimes, 5, 5000);
+}
+
+int ClampSearchInterval(int intervalMs) {
+    return std::clamp(intervalMs, 1, 1000);
+}
+
+const AdapterEntry& ChooseAdapter(const AdapterTable& adapters, const std::string& text) {
+    if (!text.empty()) {
+        for (const AdapterEntry& entry : adapters)
+            if (FieldText(entry.description) == text) return entry;
+    }
+    return adapters[0];
+}
+
+void DeviceSearch::RunSearch() {
+    m_nStop.store(0);
+    if (!m_hMulticastChannel || !m_hBroadcastChannel) {
+        if (OpenChannels() != 0) return;
+    }
+    if (!RegisterHandlers()) return;
+    m_nMaxTimes = ClampSearchCycles(m_nMaxTimes);
+    m_nInterval = ClampSearchInterval(m_nInterval);
+    for (int cycle = 0; cycle < m_nMaxTimes; ++cycle) {
+        if (m_hMulticastChannel) m_library.Search(m_hMulticastChannel);
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_nInterval));
+        if (m_hBroadcastChannel) m_library.Search(m_hBroadcastChannel);
+        if (m_nStop.load() == 1) return;
+    }
+}
+
+// Opens the channels that are not open yet. A channel that opened is handed to the frame at
+// once, also when the other one failed, so that the frame closes it at its end; a later
+// search tries the missing one again. The adapter is bound when both are open, which happens
+// once per run.
+int DeviceSearch::OpenChannels() {
+    int multicastResult = 0;
+    int broadcastResult = 0;
+    if (!m_hMulticastChannel)
+        multicastResult = m_library.Create(kMulticastAddress, kMulticastPort, kChannelQueueDepth,
+                                           &m_hMulticastChannel);
+    if (!m_hBroadcastChannel)
+        broadcastResult = m_library.Create(kBroadcastAddress, kBroadcastPort, kChannelQueueDepth,
+                                           &m_hBroadcastChannel);
+    m_host.HandOverChannels(m_hMulticastChannel, m_hBroadcastChannel);
+    if ((multicastResult != 0 && broadcastResult != 0) || !m_hMulticastChannel ||
+        !m_hBroadcastChannel) {
+        m_host.ReportOpenFailure();
+        return -1;
+    }
+    const AdapterEntry& adapter = ChooseAdapter(m_adapters, m_host.ChosenAdapterText());
+    m_library.SetLocalInterface(adapter.addressBlock, adapter.addressCount);
+    return 0;
+}
+
+// Registers the search callbacks on the open channels that have none yet; false when no
+// channel has one, so that probing would be pointless.
+bool DeviceSearch::RegisterHandlers() {
+    if (!m_bMulticastHandler && m_hMulticastChannel)
+        m_bMulticastHandler =
+            m_library.SetSearchHandler(m_hMulticastChannel, &OnMulticastReply, this) == 0;
+    if (!m_bBroadcastHandler && m_hBroadcastChannel)
+        m_bBroadcastHandler =
+            m_library.SetSearchHandler(m_hBroadcastChannel, &OnBroadcastReply, this) == 0;
+    return m_bMulticastHandler || m_bBroadcastHandler;
+}
+
+int32_t DeviceSearch::OnBroadcastReply(int32_t, const char*, const void* record, void* context) {
+    return static_cast<DeviceSearch*>(context)->OnSearchReply(SearchChannel::kBroadcast, record);
+}
+
+int32_t DeviceSearch::OnMulticastReply(int32_t, const char*, const void* record, void* context) {
+    return static_cast<DeviceSearch*>(context)->OnSearchReply(SearchChannel::kMulticast, record);
+}
+
+// Runs on a library thread: copies the record and posts it; touches nothing of the table.
+int32_t DeviceSearch::OnSearchReply(SearchChannel channel, const void* record) {
+    if (!record || m_nStop.load() == 1) return 0;
+    auto copy = std::make_unique<DeviceRecord>();
+    std::memcpy(copy.get(), record, sizeof(DeviceRecord));
+    m_host.PostFoundRecord(channel, std::move(copy));
+    return 0;
+}

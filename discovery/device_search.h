@@ -1,0 +1,88 @@
+#pragma once
+// The device search of the device list page: opens the two discovery channels once per run,
+// binds them to the chosen adapter, probes them from a worker thread and passes every record
+// that the library reports on to the page. No widget is touched here; the page supplies what
+// the search needs of the user interface through SearchHost.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "discovery/adapter_table.h"
+#include "veskor.h"
+
+// The search library operations that the search uses. VeskorSearchLibrary() calls the real
+// library; tests put a fake in its place.
+class SearchLibrary {
+public:
+    using Handle = VeskorHandle;
+    virtual ~SearchLibrary() = default;
+    virtual int Create(const char* address, int port, int n, Handle* handle) = 0;
+    virtual void SetLocalInterface(const AddressBlock& block, int addressCount) = 0;
+    virtual int SetSearchHandler(Handle handle, VeskorCallback callback, void* context) = 0;
+    virtual void Search(Handle handle) = 0;
+};
+SearchLibrary& VeskorSearchLibrary();
+
+enum class SearchChannel { kMulticast, kBroadcast };
+
+// What the search needs of the page and the frame.
+class SearchHost {
+public:
+    virtual ~SearchHost() = default;
+    // The channels are open: the frame keeps them and closes them at its end (search thread).
+    virtual void HandOverChannels(SearchLibrary::Handle multicast,
+                                  SearchLibrary::Handle broadcast) = 0;
+    // The text of the network-card box's selected item, empty when none (search thread).
+    virtual std::string ChosenAdapterText() = 0;
+    // Tells the user that the channels cannot be opened; returns once it was seen (search
+    // thread).
+    virtual void ReportOpenFailure() = 0;
+    // Passes a record found on `channel` to the page's user-interface thread (a library
+    // thread).
+    virtual void PostFoundRecord(SearchChannel channel, std::unique_ptr<DeviceRecord> copy) = 0;
+};
+
+// The probe counts and pauses that a search accepts.
+int ClampSearchCycles(int maxTimes);      // 5 ... 5000
+int ClampSearchInterval(int intervalMs);  // 1 ... 1000
+
+// The entry to bind: the first slot whose non-empty description equals `text`, else slot 0.
+const AdapterEntry& ChooseAdapter(const AdapterTable& adapters, const std::string& text);
+
+class DeviceSearch {
+public:
+    DeviceSearch(SearchLibrary& library, SearchHost& host) : m_library(library), m_host(host) {}
+    DeviceSearch(const DeviceSearch&) = delete;
+    DeviceSearch& operator=(const DeviceSearch&) = delete;
+
+    // The search thread's body: opens the channels at the first search of the run, then runs
+    // m_nMaxTimes cycles of a multicast probe, a pause of m_nInterval ms and a broadcast probe,
+    // ending early at the end of a cycle once m_nStop is 1.
+    void RunSearch();
+    // Asks a running search to end; records that arrive from now on are dropped until the
+    // next search starts.
+    void RequestStop() { m_nStop.store(1); }
+
+    SearchLibrary::Handle m_hMulticastChannel = nullptr;
+    SearchLibrary::Handle m_hBroadcastChannel = nullptr;
+    std::atomic<int> m_nStop{0};
+    int m_nInterval = 0;
+    int m_nMaxTimes = 0;
+    AdapterTable m_adapters{};
+
+private:
+    int OpenChannels();
+    bool RegisterHandlers();
+    static int32_t OnBroadcastReply(int32_t code, const char* text, const void* record,
+                                    void* context);
+    static int32_t OnMulticastReply(int32_t code, const char* text, const void* record,
+                                    void* context);
+    int32_t OnSearchReply(SearchChannel channel, const void* record);
+
+    SearchLibrary& m_library;
+    SearchHost& m_host;
+    bool m_bMulticastHandler = false;
+    bool m_bBroadcastHandler = false;
+};

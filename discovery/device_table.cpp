@@ -1,0 +1,44 @@
+#include "discovery/device_table.h"
+
+#include <algorithm>
+
+#include "discovery/address_text.h"
+#include "discovery/text_field.h"
+
+std::string DeviceId(const DeviceRecord& record) {
+    return FieldText(record.id);
+}
+
+std::uint32_t AddressSortKey(const DeviceRecord& record) {
+    return ParseAddressText(FieldText(record.ip)).value_or(0xFFFFFFFFu);
+}
+
+bool DeviceTable::AddDevice(std::unique_ptr<DeviceRecord> copy) {
+    if (!copy) return false;
+    auto [slot, inserted] = m_deviceIndex.try_emplace(DeviceId(*copy), copy.get());
+    if (!inserted) return false;
+    m_devices.push_back(std::move(copy));
+    m_rows.AppendRow(static_cast<int>(m_devices.size() - 1), *m_devices.back());
+    return true;
+}
+
+void DeviceTable::SortDevices() {
+    if (m_devices.size() < 2) return;
+    std::stable_sort(m_devices.begin(), m_devices.end(), [](const auto& a, const auto& b) {
+        return AddressSortKey(*a) < AddressSortKey(*b);
+    });
+    m_rows.DeleteAllRows();
+    for (std::size_t i = 0; i < m_devices.size(); ++i)
+        m_rows.AppendRow(static_cast<int>(i), *m_devices[i]);
+}
+
+void DeviceTable::ClearDevices() {
+    m_deviceIndex.clear();
+    m_rows.DeleteAllRows();
+    m_devices.clear();
+}
+
+const DeviceRecord* DeviceTable::Entry(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_devices.size()) return nullptr;
+    return m_devices[row].get();
+}

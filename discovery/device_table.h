@@ -1,0 +1,52 @@
+#pragma once
+// The table of the cameras that answered a search: one entry per device `id`, in the order of
+// the rows on the device list page. Touched only on the user-interface thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "veskor.h"
+
+// What the table needs of the list that shows it: row i always shows entry i.
+class DeviceRows {
+public:
+    virtual ~DeviceRows() = default;
+    // Appends row `index` (the current number of rows) for `record`.
+    virtual void AppendRow(int index, const DeviceRecord& record) = 0;
+    virtual void DeleteAllRows() = 0;
+};
+
+// The `id` of a record: its bytes up to the first NUL, never past the field.
+std::string DeviceId(const DeviceRecord& record);
+
+// The `ip` of a record as a host-order number; text that is not a dotted-decimal address reads
+// as 255.255.255.255, so it sorts last.
+std::uint32_t AddressSortKey(const DeviceRecord& record);
+
+class DeviceTable {
+public:
+    explicit DeviceTable(DeviceRows& rows) : m_rows(rows) {}
+    DeviceTable(const DeviceTable&) = delete;
+    DeviceTable& operator=(const DeviceTable&) = delete;
+
+    // Takes a posted copy: appended with a row unless its `id` is known, else dropped (the
+    // entry that arrived first stays). True when it was appended.
+    bool AddDevice(std::unique_ptr<DeviceRecord> copy);
+    // Orders the entries by address (unparseable last) and rebuilds the rows from 1.
+    void SortDevices();
+    // Empties the index, the rows and the entries.
+    void ClearDevices();
+
+    // Entry `row`, or null when `row` names no entry (-1: no row selected).
+    const DeviceRecord* Entry(int row) const;
+    std::size_t Count() const { return m_devices.size(); }
+
+private:
+    DeviceRows& m_rows;
+    std::vector<std::unique_ptr<DeviceRecord>> m_devices;
+    std::unordered_map<std::string, const DeviceRecord*> m_deviceIndex;
+};

@@ -1,0 +1,191 @@
+#include "discovery/device_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tests/devicelist/fake_search_library.h"
+#include "tests/devicelist/record_fixture.h"
+
+namespace {
+
+class RecordingHost : public SearchHost {
+public:
+    void HandOverChannels(SearchLibrary::Handle multicast,
+                          SearchLibrary::Handle broadcast) override {
+        handedMulticast = multicast;
+        handedBroadcast = broadcast;
+    }
+    std::string ChosenAdapterText() override { return adapterText; }
+    void ReportOpenFailure() override { ++failures; }
+    void PostFoundRecord(SearchChannel channel, std::unique_ptr<DeviceRecord> copy) override {
+        std::lock_guard lock(mutex);
+        posted.emplace_back(channel, std::move(copy));
+    }
+    SearchLibrary::Handle handedMulticast = nullptr;
+    SearchLibrary::Handle handedBroadcast = nullptr;
+    std::string adapterText;
+    int failures = 0;
+    std::mutex mutex;
+    std::vector<std::pair<SearchChannel, std::unique_ptr<DeviceRecord>>> posted;
+};
+
+void SetAdapter(AdapterTable& table, int slot, const char* description, const char* address) {
+    AdapterEntry& entry = table[slot];
+    std::strncpy(entry.description, description, sizeof entry.description - 1);
+    std::strncpy(entry.addressBlock.address[0], address, sizeof entry.addressBlock.address[0] - 1);
+    entry.addressCount = 1;
+}
+
+class DeviceSearchTest : public ::testing::Test {
+protected:
+    FakeSearchLibrary library;
+    RecordingHost host;
+    DeviceSearch search{library, host};
+};
+
+TEST(SearchSettingsTest, CyclesAndPausesAreClamped) {
+    struct Case {
+        int value, cycles, pause;
+    };
+    for (const Case& c : {Case{0, 5, 1}, Case{-7, 5, 1}, Case{1, 5, 1}, Case{200, 200, 200},
+                          Case{1000, 1000, 1000}, Case{99999, 5000, 1000}}) {
+        EXPECT_EQ(ClampSearchCycles(c.value), c.cycles) << c.value;
+        EXPECT_EQ(ClampSearchInterval(c.value), c.pause) << c.value;
+    }
+}
+
+TEST(ChooseAdapterTest, FirstExactMatchElseSlotZero) {
+    AdapterTable table{};
+    EXPECT_EQ(&ChooseAdapter(table, "eth0"), &table[0]);  // empty table: all-zero slot 0
+    EXPECT_EQ(table[0].addressCount, 0);
+    SetAdapter(table, 0, "eth0", "10.0.0.2");
+    SetAdapter(table, 1, "wlan0", "192.168.1.2");
+    SetAdapter(table, 2, "wlan0", "192.168.2.2");
+    EXPECT_EQ(&ChooseAdapter(table, "wlan0"), &table[1]);
+    EXPECT_EQ(&ChooseAdapter(table, "WLAN0"), &table[0]);
+    EXPECT_EQ(&ChooseAdapter(table, ""), &table[0]);  // nothing selected, empty slots
+}
+
+TEST_F(DeviceSearchTest, MissingSettingsGiveFiveCyclesOfMulticastThenBroadcast) {
+    SetAdapter(search.m_adapters, 0, "eth0", "10.0.0.2");
+    host.adapterText = "eth0";
+    search.RunSearch();
+    std::vector<std::string> expected{"create 239.255.255.250:12109/5",
+                                      "create 255.255.255.255:12222/5", "bind 10.0.0.2/1",
+                                      "handler multicast", "handler broadcast"};
+    for (int i = 0; i < 5; ++i) {
+        expected.push_back("search multicast");
+        expected.push_back("search broadcast");
+    }
+    EXPECT_EQ(library.Calls(), expected);
+    EXPECT_EQ(search.m_nMaxTimes, 5);
+    EXPECT_EQ(search.m_nInterval, 1);
+    EXPECT_EQ(host.handedMulticast, library.multicast);
+    EXPECT_EQ(host.handedBroadcast, library.broadcast);
+}
+
+TEST_F(DeviceSearchTest, ChannelsOpenAndBindOnlyAtTheFirstSearchOfTheRun) {
+    SetAdapter(search.m_adapters, 0, "eth0", "10.0.0.2");
+    SetAdapter(search.m_adapters, 1, "eth1", "172.16.0.2");
+    host.adapterText = "eth1";
+    search.RunSearch();
+    host.adapterText = "eth0";  // the user changes the card afterwards
+    search.RunSearch();
+    EXPECT_EQ(library.Count("create 239.255.255.250:12109/5"), 1);
+    EXPECT_EQ(library.Count("bind 172.16.0.2/1"), 1);
+    EXPECT_EQ(library.Count("bind 10.0.0.2/1"), 0);
+    EXPECT_EQ(library.Count("handler multicast"), 1);
+    EXPECT_EQ(library.Count("search broadcast"), 10);
+}
+
+TEST_F(DeviceSearchTest, NoChannelMeansAMessageAndNoProbe) {
+    library.failMulticast = library.failBroadcast = true;
+    search.RunSearch();
+    EXPECT_EQ(host.failures, 1);
+    EXPECT_EQ(library.Count("search multicast") + library.Count("search broadcast"), 0);
+    EXPECT_EQ(library.Calls().size(), 2u);  // the two opens: no bind, no handler
+}
+
+TEST_F(DeviceSearchTest, AfterAPartlyFailedOpeningTheNextSearchOpensTheMissingChannel) {
+    library.failBroadcast = true;
+    search.RunSearch();
+    EXPECT_EQ(host.failures, 1);
+    EXPECT_EQ(host.handedMulticast, library.multicast);  // so the frame closes it at its end
+    EXPECT_EQ(library.Calls().size(), 2u);  // the two opens: no bind, no handler, no probe
+
+    library.failBroadcast = false;
+    search.RunSearch();
+    EXPECT_EQ(host.failures, 1);
+    EXPECT_EQ(library.Count("create 239.255.255.250:12109/5"), 1);
+    EXPECT_EQ(library.Count("create 255.255.255.255:12222/5"), 2);
+    EXPECT_EQ(host.handedBroadcast, library.broadcast);
+    EXPECT_EQ(library.Count("handler multicast") + library.Count("handler broadcast"), 2);
+    EXPECT_EQ(library.Count("search broadcast"), 5);
+}
+
+TEST_F(DeviceSearchTest, NoHandlerRegisteredMeansNoProbe) {
+    library.failHandlers = true;
+    search.RunSearch();
+    EXPECT_EQ(host.failures, 0);
+    EXPECT_EQ(library.Count("search multicast"), 0);
+}
+
+TEST_F(DeviceSearchTest, StopEndsTheSearchAtTheEndOfTheCycle) {
+    search.m_nMaxTimes = 100;
+    library.onSearch = [&](SearchLibrary::Handle handle) {
+        if (handle == library.multicast) search.RequestStop();
+    };
+    search.RunSearch();
+    EXPECT_EQ(library.Count("search multicast"), 1);
+    EXPECT_EQ(library.Count("search broadcast"), 1);
+}
+
+TEST_F(DeviceSearchTest, AnswersArePostedAsCopiesUntilAStop) {
+    search.RunSearch();
+    DeviceRecord record = MakeRecord("cam-1", "10.0.0.7");
+    library.Answer(library.broadcast, &record);
+    library.Answer(library.multicast, &record);
+    library.Answer(library.multicast, nullptr);
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[0].first, SearchChannel::kBroadcast);
+    EXPECT_EQ(host.posted[1].first, SearchChannel::kMulticast);
+    EXPECT_NE(host.posted[0].second.get(), &record);
+    EXPECT_EQ(std::memcmp(host.posted[0].second.get(), &record, sizeof record), 0);
+
+    search.RequestStop();  // a search that ended leaves the flag at 0; a stop drops answers
+    library.Answer(library.broadcast, &record);
+    EXPECT_EQ(host.posted.size(), 2u);
+}
+
+// Answers stream in from several library threads while the search probes and the user
+// interface stops it: run under ThreadSanitizer.
+TEST_F(DeviceSearchTest, AnswersOnLibraryThreadsRaceAStop) {
+    search.RunSearch();  // opens the channels and registers the callbacks
+    search.m_nMaxTimes = 5000;
+    std::thread searcher([&] { search.RunSearch(); });
+    std::vector<std::thread> answerers;
+    std::atomic<bool> stopped{false};
+    for (int t = 0; t < 3; ++t)
+        answerers.emplace_back([&, t] {
+            DeviceRecord record = MakeRecord("cam-" + std::to_string(t), "10.0.0.9");
+            for (int i = 0; i < 2000; ++i) {
+                // An answer sent once the stop is known is marked; none may be posted.
+                if (stopped.load()) record.version[0] = 'S';
+                library.Answer(t % 2 ? library.broadcast : library.multicast, &record);
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    search.RequestStop();
+    stopped.store(true);
+    searcher.join();
+    for (std::thread& t : answerers) t.join();
+    std::lock_guard lock(host.mutex);
+    for (const auto& [channel, copy] : host.posted) ASSERT_NE(copy->version[0], 'S');
+    EXPECT_LT(library.Count("search multicast"), 5000 + 5);
+}
+
+}  // namespace

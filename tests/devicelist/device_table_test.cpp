@@ -1,0 +1,121 @@
+#include "discovery/device_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/devicelist/record_fixture.h"
+
+namespace {
+
+// Keeps the rows as the page would show them: the address of each row.
+class RecordingRows : public DeviceRows {
+public:
+    void AppendRow(int index, const DeviceRecord& record) override {
+        ASSERT_EQ(index, static_cast<int>(rows.size()));
+        rows.push_back(record.ip);
+    }
+    void DeleteAllRows() override {
+        rows.clear();
+        ++deletes;
+    }
+    std::vector<std::string> rows;
+    int deletes = 0;
+};
+
+std::unique_ptr<DeviceRecord> Copy(const std::string& id, const std::string& ip) {
+    return std::make_unique<DeviceRecord>(MakeRecord(id, ip));
+}
+
+class DeviceTableTest : public ::testing::Test {
+protected:
+    RecordingRows rows;
+    DeviceTable table{rows};
+};
+
+TEST_F(DeviceTableTest, KnownIdKeepsTheFirstEntryWhateverTheNewerRecordSays) {
+    EXPECT_TRUE(table.AddDevice(Copy("cam-a", "10.0.0.5")));
+    EXPECT_FALSE(table.AddDevice(Copy("cam-a", "10.0.0.99")));  // same camera, new address
+    EXPECT_TRUE(table.AddDevice(Copy("cam-b", "10.0.0.6")));
+    EXPECT_FALSE(table.AddDevice(nullptr));
+    EXPECT_EQ(rows.rows, (std::vector<std::string>{"10.0.0.5", "10.0.0.6"}));
+    ASSERT_EQ(table.Count(), 2u);
+    EXPECT_STREQ(table.Entry(0)->ip, "10.0.0.5");
+}
+
+TEST_F(DeviceTableTest, EmptyIdsShareOneKey) {
+    EXPECT_TRUE(table.AddDevice(Copy("", "10.0.0.1")));
+    EXPECT_FALSE(table.AddDevice(Copy("", "10.0.0.2")));
+    EXPECT_EQ(rows.rows, std::vector<std::string>{"10.0.0.1"});
+}
+
+TEST_F(DeviceTableTest, IdIsReadOnlyUpToTheEndOfItsField) {
+    // Two records whose id fills the whole field and differs only beyond it: the same key.
+    auto first = Copy("", "10.0.0.1");
+    auto second = Copy("", "10.0.0.2");
+    std::memset(first->id, 'x', sizeof first->id);
+    std::memset(second->id, 'x', sizeof second->id);
+    second->version[0] = 'y';
+    EXPECT_EQ(DeviceId(*first).size(), sizeof first->id);
+    EXPECT_TRUE(table.AddDevice(std::move(first)));
+    EXPECT_FALSE(table.AddDevice(std::move(second)));
+}
+
+TEST_F(DeviceTableTest, SortOnOneEntryTouchesNoRow) {
+    table.AddDevice(Copy("a", "10.0.0.9"));
+    table.SortDevices();
+    EXPECT_EQ(rows.deletes, 0);
+    EXPECT_EQ(rows.rows, std::vector<std::string>{"10.0.0.9"});
+}
+
+TEST_F(DeviceTableTest, SortOrdersByAddressUnparseableLastAndLaterRecordsAreAppended) {
+    for (auto [id, ip] : {std::pair{"a", "10.0.0.10"},
+                          {"b", "camera"},
+                          {"c", "10.0.0.9"},
+                          {"d", "9.255.255.255"},
+                          {"e", ""},
+                          {"f", "192.168.0.1"}})
+        table.AddDevice(Copy(id, ip));
+    table.SortDevices();
+    EXPECT_EQ(rows.deletes, 1);
+    ASSERT_EQ(rows.rows.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(rows.rows.begin(), rows.rows.begin() + 4),
+              (std::vector<std::string>{"9.255.255.255", "10.0.0.9", "10.0.0.10", "192.168.0.1"}));
+    EXPECT_STREQ(table.Entry(0)->id, "d");  // entries follow the rows
+
+    table.AddDevice(Copy("g", "1.1.1.1"));
+    EXPECT_EQ(rows.rows.back(), "1.1.1.1");
+    EXPECT_STREQ(table.Entry(6)->id, "g");
+}
+
+TEST_F(DeviceTableTest, ClearEmptiesRowsEntriesAndIndex) {
+    table.AddDevice(Copy("a", "10.0.0.1"));
+    table.ClearDevices();
+    EXPECT_TRUE(rows.rows.empty());
+    EXPECT_EQ(table.Count(), 0u);
+    EXPECT_TRUE(table.AddDevice(Copy("a", "10.0.0.1")));  // the id is free again
+}
+
+TEST_F(DeviceTableTest, EntryOfNoRowIsNull) {
+    table.AddDevice(Copy("a", "10.0.0.1"));
+    EXPECT_EQ(table.Entry(-1), nullptr);
+    EXPECT_EQ(table.Entry(1), nullptr);
+    EXPECT_NE(table.Entry(0), nullptr);
+}
+
+TEST(AddressSortKeyTest, ReadsDottedDecimalAsHostOrderNumber) {
+    struct Case {
+        const char* ip;
+        std::uint32_t key;
+    };
+    for (const Case& c :
+         {Case{"10.0.0.1", 0x0A000001u}, Case{"255.255.255.254", 0xFFFFFFFEu}, Case{"0.0.0.0", 0u},
+          Case{"1.2.3.256", 0xFFFFFFFFu}, Case{"1.2.3", 0xFFFFFFFFu}, Case{" 1.2.3.4", 0xFFFFFFFFu},
+          Case{"", 0xFFFFFFFFu}})
+        EXPECT_EQ(AddressSortKey(MakeRecord("x", c.ip)), c.key) << c.ip;
+}
+
+}  // namespace
