@@ -1,0 +1,49 @@
+#include "app/layout_registry.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+// A direct child of the page that carries the control identifier.
+QWidget* ControlOf(QWidget* page, int id) {
+    for (QObject* child : page->children()) {
+        QVariant controlId = child->property("controlId");
+        if (child->isWidgetType() && controlId.isValid() && controlId.toInt() == id)
+            return static_cast<QWidget*>(child);
+    }
+    return nullptr;
+}
+
+struct Span {
+    int from;
+    int to;
+};
+
+// One axis of a control: near and far edge before, flags of the two edges, change of the page.
+Span Moved(Span span, bool keepNear, bool followFar, int change) {
+    if (keepNear && followFar) return {span.from, span.to + change};
+    if (keepNear) return span;
+    int shift = followFar ? change : change / 2;
+    return {span.from + shift, span.to + shift};
+}
+
+}  // namespace
+
+void CLayoutRegistry::OnSize(QWidget* page) {
+    if (!page) return;
+    const QRect client = page->rect();
+    if (client.width() < 2 || client.height() < 2) return;
+    const int dx = client.width() - m_rcLastClient.width();
+    const int dy = client.height() - m_rcLastClient.height();
+    for (const auto& [id, flags] : m_entries) {
+        QWidget* control = ControlOf(page, id);
+        if (!control) continue;
+        const QRect r = control->geometry();
+        Span x = Moved({r.x(), r.x() + r.width()}, flags & LAYOUT_LEFT, flags & LAYOUT_RIGHT, dx);
+        Span y = Moved({r.y(), r.y() + r.height()}, flags & LAYOUT_TOP, flags & LAYOUT_BOTTOM, dy);
+        control->setGeometry(x.from, y.from, x.to - x.from, y.to - y.from);
+    }
+    m_rcLastClient = client;
+    page->update();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Text conversion at the edges: the camera speaks UTF-8, and so does the local code page of a
+// Linux desktop, so both directions decode and re-encode UTF-8 into its well-formed shortest
+// form. Decoding accepts 1- to 4-byte sequences and also the three-byte forms that older
+// tools wrote for characters from U+0080 to U+07FF; each malformed sequence (a stray byte, a
+// surrogate, an overlong form of an ASCII character, a value above U+10FFFF) becomes one
+// U+FFFD. A sequence cut short by the end of the text is dropped, not half-copied.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Reads text up to its first zero byte or maxBytes bytes, whichever comes first.
+std::string Utf8ToLocal(const char* text, std::size_t maxBytes);
+
+// Reads text up to its first zero byte.
+std::string LocalToUtf8(const std::string& text);
+
+// True when every byte of text belongs to a sequence that the decoding above accepts.
+bool IsValidUtf8(std::string_view text);
