@@ -1,0 +1,25 @@
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "discovery/system_sources.h"
+
+std::string SystemHostSource::HostName() const {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+std::string SystemHostSource::ResolveFirstAddress(const std::string& hostName) const {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostName.c_str(), nullptr, &hints, &found) != 0 || !found) return {};
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    if (!inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) return {};
+    return text;
+}
