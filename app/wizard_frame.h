@@ -2,10 +2,10 @@
 // What the pages of the wizard need of its frame, and what the frame needs of its pages.
 //
 // The frame (COrvaneDlg) derives from CWizardFrame; a page finds it with FindWizardFrame(this)
-// (its parent). Page tests can derive a small frame of their own from CWizardFrame.
-// The frame builds its five pages through a WizardPageFactory, in index order, each with the
-// frame as parent, and reaches the page-specific operations through the interfaces below
-// (a page class derives from QDialog and from the interface of its index).
+// (its nearest ancestor that is a frame). Page tests can derive a small frame of their own from
+// CWizardFrame. The frame builds its five pages through a WizardPageFactory, in index order, each
+// inside the frame, and reaches the page-specific operations through the interfaces below (a page
+// class derives from QDialog and from the interface of its index).
 
 #include <QDialog>
 
@@ -100,6 +100,14 @@ inline CWizardFrame* FindWizardFrame(const QWidget* page) {
     return nullptr;
 }
 
-// Builds the page of one index with the frame as parent, created hidden. The page object
-// must derive from the interface of its index (IDeviceListPage for 1, ...).
-using WizardPageFactory = std::function<QDialog*(int index, CWizardFrame* frame)>;
+// Where a page places itself when it is created: its parent's client area less 40 pixels at
+// the bottom. The frame moves it onto its page rectangle whenever it shows it.
+inline QRect InitialPageRect(const QWidget* page) {
+    const QWidget* parent = page->parentWidget();
+    return (parent ? parent->rect() : page->rect()).adjusted(0, 0, 0, -40);
+}
+
+// Builds the page of one index, created hidden. `parent` is the frame's client area, a child of
+// the frame below its painted caption; the page finds the frame with FindWizardFrame. The page
+// object must derive from the interface of its index (IDeviceListPage for 1, ...).
+using WizardPageFactory = std::function<QDialog*(int index, QWidget* parent)>;
