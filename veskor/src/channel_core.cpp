@@ -1,0 +1,214 @@
+#include "channel_core.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "command_payload.h"
+#include "wire_body.h"
+#include "wire_crypto.h"
+
+namespace veskor {
+namespace {
+
+// The account password of an open command; wiped when the exchange ends.
+class Secret {
+public:
+    explicit Secret(const char* text) : m_text(text) {}
+    Secret(Secret&& other) noexcept : m_text(std::move(other.m_text)) { other.Wipe(); }
+    Secret& operator=(Secret&& other) noexcept {
+        Wipe();
+        m_text = std::move(other.m_text);
+        other.Wipe();
+        return *this;
+    }
+    ~Secret() { Wipe(); }
+    std::string_view View() const { return m_text; }
+
+private:
+    void Wipe() {
+        OPENSSL_cleanse(m_text.data(), m_text.capacity());
+        m_text.clear();
+    }
+    std::string m_text;
+};
+
+struct Delivery {
+    CallbackSlot slot;
+    std::int32_t code = 0;
+    const char* text = "";
+    DeviceRecord record{};
+};
+
+void Deliver(const Delivery& delivery) {
+    if (delivery.slot.callback == nullptr) return;
+    delivery.slot.callback(delivery.code, delivery.text, &delivery.record, delivery.slot.context);
+}
+
+}  // namespace
+
+struct ChannelCore::Exchange {
+    wire::Token token;
+    std::string deviceId;
+    std::uint32_t kind;
+    std::string user;
+    Secret password;
+    std::vector<std::uint8_t> body;
+    int triesLeft;
+    Clock::time_point nextTry;
+    bool commandSent = false;         // in the current try
+    bool refusalReported = false;     // an unproven 401 was passed on
+    std::vector<wire::Nonce> nonces;  // of every command sent, so a late reply still counts
+};
+
+ChannelCore::ChannelCore(int tries) : m_tries(std::clamp(tries, 1, kMaxTries)) {}
+
+ChannelCore::~ChannelCore() = default;
+
+void ChannelCore::SetSearchHandler(CallbackSlot slot) {
+    std::lock_guard lock(m_mutex);
+    m_searchHandler = slot;
+}
+
+void ChannelCore::SetReplyHandler(CallbackSlot slot) {
+    std::lock_guard lock(m_mutex);
+    m_replyHandler = slot;
+}
+
+bool ChannelCore::Search(DatagramSink& sink) {
+    return sink.Send(wire::EncodeProbe());
+}
+
+bool ChannelCore::StartCommand(const DeviceTarget& target, std::int32_t kind, const void* payload,
+                               Clock::time_point now, DatagramSink& sink) {
+    if (target.record == nullptr || target.user == nullptr || target.password == nullptr) {
+        return false;
+    }
+    const auto body = BodyFromPayload(kind, payload);
+    const auto bodyBytes = body ? wire::EncodeBody(*body) : std::nullopt;
+    const std::string deviceId(target.record->id,
+                               ::strnlen(target.record->id, sizeof target.record->id));
+    const std::size_t userLength = ::strnlen(target.user, wire::kUserFieldSize);
+    if (!bodyBytes || deviceId.size() >= wire::kIdFieldSize || userLength >= wire::kUserFieldSize) {
+        return false;
+    }
+    Exchange exchange{.token = wire::RandomToken(),
+                      .deviceId = deviceId,
+                      .kind = static_cast<std::uint32_t>(kind),
+                      .user = std::string(target.user, userLength),
+                      .password = Secret(target.password),
+                      .body = *bodyBytes,
+                      .triesLeft = m_tries - 1,
+                      .nextTry = now + kTryInterval,
+                      .commandSent = false,
+                      .refusalReported = false,
+                      .nonces = {}};
+    if (!sink.Send(wire::EncodeChallengeRequest(exchange.token, exchange.deviceId))) return false;
+    std::lock_guard lock(m_mutex);
+    if (m_exchanges.size() >= kMaxOpenCommands) m_exchanges.erase(m_exchanges.begin());
+    m_exchanges.push_back(std::move(exchange));
+    return true;
+}
+
+ChannelCore::Exchange* ChannelCore::Find(const wire::Token& token, const std::string& deviceId) {
+    auto found = std::find_if(m_exchanges.begin(), m_exchanges.end(), [&](const Exchange& e) {
+        return e.token == token && e.deviceId == deviceId;
+    });
+    return found == m_exchanges.end() ? nullptr : &*found;
+}
+
+void ChannelCore::Receive(std::span<const std::uint8_t> datagram, DatagramSink& sink) {
+    const auto message = wire::Decode(datagram);
+    if (!message) return;
+    if (const auto* answer = std::get_if<wire::Answer>(&*message)) {
+        Delivery delivery;
+        {
+            std::lock_guard lock(m_mutex);
+            delivery.slot = m_searchHandler;
+        }
+        delivery.record = answer->record;
+        Deliver(delivery);
+    } else if (const auto* challenge = std::get_if<wire::Challenge>(&*message)) {
+        OnChallenge(*challenge, sink);
+    } else if (const auto* reply = std::get_if<wire::Reply>(&*message)) {
+        OnReply(*reply);
+    }
+    // Probes, challenge requests and commands are requests to devices: among them this
+    // channel's own, which come back to it over the group or broadcast address.
+}
+
+void ChannelCore::OnChallenge(const wire::Challenge& challenge, DatagramSink& sink) {
+    std::optional<std::vector<std::uint8_t>> command;
+    {
+        std::lock_guard lock(m_mutex);
+        Exchange* exchange = Find(challenge.token, challenge.deviceId);
+        if (exchange == nullptr || exchange->commandSent || exchange->refusalReported) return;
+        command = wire::EncodeCommand(exchange->token, exchange->deviceId, challenge.nonce,
+                                      exchange->kind, exchange->user, exchange->body,
+                                      exchange->password.View());
+        if (!command) return;
+        exchange->commandSent = true;
+        exchange->nonces.push_back(challenge.nonce);
+    }
+    sink.Send(*command);
+}
+
+void ChannelCore::OnReply(const wire::Reply& reply) {
+    Delivery delivery;
+    {
+        std::lock_guard lock(m_mutex);
+        Exchange* exchange = Find(reply.token, reply.deviceId);
+        if (exchange == nullptr || exchange->kind != reply.kind ||
+            std::find(exchange->nonces.begin(), exchange->nonces.end(), reply.nonce) ==
+                exchange->nonces.end()) {
+            return;
+        }
+        if (wire::HasValidProof(reply, exchange->password.View())) {
+            // Proven: the exchange is done, whatever the device answered.
+            m_exchanges.erase(m_exchanges.begin() + (exchange - m_exchanges.data()));
+        } else if (reply.status == wire::kStatusRefused && !exchange->refusalReported) {
+            // A device that refuses the account cannot prove its reply with the password we
+            // used. Pass the refusal on once, stop trying, but keep listening until the
+            // exchange expires: a proven reply still counts, so a forged refusal cannot hide
+            // a success.
+            exchange->refusalReported = true;
+            exchange->triesLeft = 0;
+        } else {
+            return;
+        }
+        delivery.slot = m_replyHandler;
+    }
+    delivery.code = reply.status;
+    delivery.text = wire::StatusText(reply.status);
+    delivery.record = reply.record;
+    Deliver(delivery);
+}
+
+std::optional<Clock::time_point> ChannelCore::Tick(Clock::time_point now, DatagramSink& sink) {
+    std::vector<std::vector<std::uint8_t>> retries;
+    std::optional<Clock::time_point> next;
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_exchanges,
+                      [now](const Exchange& e) { return e.nextTry <= now && e.triesLeft == 0; });
+        for (Exchange& exchange : m_exchanges) {
+            if (exchange.nextTry <= now) {
+                --exchange.triesLeft;
+                exchange.commandSent = false;
+                exchange.nextTry = now + kTryInterval;
+                retries.push_back(wire::EncodeChallengeRequest(exchange.token, exchange.deviceId));
+            }
+            next = next ? std::min(*next, exchange.nextTry) : exchange.nextTry;
+        }
+    }
+    for (const auto& retry : retries) sink.Send(retry);
+    return next;
+}
+
+std::size_t ChannelCore::OpenCommands() const {
+    std::lock_guard lock(m_mutex);
+    return m_exchanges.size();
+}
+
+}  // namespace veskor

@@ -1,0 +1,73 @@
+#pragma once
+// What one channel does with the datagrams it sends and receives, without the socket: probes,
+// command exchanges (challenge, proven command, proven reply) with their retries, and the
+// delivery of answers and replies to the registered callbacks. Thread-safe; callbacks run on
+// the thread that calls Receive, with no lock held.
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "veskor.h"
+#include "wire.h"
+
+namespace veskor {
+
+using Clock = std::chrono::steady_clock;
+
+class DatagramSink {
+public:
+    virtual ~DatagramSink() = default;
+    // True when the datagram left.
+    virtual bool Send(std::span<const std::uint8_t> datagram) = 0;
+};
+
+struct CallbackSlot {
+    VeskorCallback callback = nullptr;
+    void* context = nullptr;
+};
+
+class ChannelCore {
+public:
+    // A try is one challenge request and, once the device answers it, one command.
+    static constexpr Clock::duration kTryInterval = std::chrono::seconds(1);
+    static constexpr int kMaxTries = 10;
+    // Older exchanges are given up when more are open at once.
+    static constexpr std::size_t kMaxOpenCommands = 32;
+
+    // tries: how often a command is tried before it is given up (clamped to 1..kMaxTries).
+    explicit ChannelCore(int tries);
+    ~ChannelCore();
+
+    void SetSearchHandler(CallbackSlot slot);
+    void SetReplyHandler(CallbackSlot slot);
+
+    bool Search(DatagramSink& sink);
+    // False for bad arguments, or when the first datagram could not be sent.
+    bool StartCommand(const DeviceTarget& target, std::int32_t kind, const void* payload,
+                      Clock::time_point now, DatagramSink& sink);
+    void Receive(std::span<const std::uint8_t> datagram, DatagramSink& sink);
+    // Retries and gives up commands that are due; returns when it wants to run next.
+    std::optional<Clock::time_point> Tick(Clock::time_point now, DatagramSink& sink);
+
+    std::size_t OpenCommands() const;
+
+private:
+    struct Exchange;
+
+    void OnChallenge(const wire::Challenge& challenge, DatagramSink& sink);
+    void OnReply(const wire::Reply& reply);
+    Exchange* Find(const wire::Token& token, const std::string& deviceId);
+
+    const int m_tries;
+    mutable std::mutex m_mutex;
+    CallbackSlot m_searchHandler;
+    CallbackSlot m_replyHandler;
+    std::vector<Exchange> m_exchanges;  // oldest first
+};
+
+}  // namespace veskor
