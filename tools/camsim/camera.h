@@ -1,0 +1,64 @@
+// The state of one simulated camera: what it reports when searched and over its web port.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace camsim {
+
+struct CameraSettings {
+    std::string id;
+    std::string name;  // UTF-8
+    std::string mac;
+    std::string uid;
+    std::string version = "V1.0.0";
+    uint16_t port = 80;
+    std::string ip;
+    std::string mask = "255.255.255.0";
+    std::string gateway;
+    bool dhcp = false;
+    std::string user = "admin";
+    std::string password;
+};
+
+// The camera's own wireless settings as the CGI program reads and writes them.
+struct WifiSettings {
+    std::string ssid;
+    std::string key;
+    int auth = 0;
+    int enc = 0;
+    int mode = 0;
+    int enable = 0;
+};
+
+// One network of the camera's WiFi survey, texts as the camera reports them.
+struct AccessPoint {
+    std::string ssid;
+    std::string rssi;
+    std::string auth;
+    std::string enc;
+    std::string channel;
+};
+
+struct SimCamera {
+    CameraSettings settings;
+    WifiSettings wifi;
+    bool wifiCheckRan = false;  // a chkwirelessattr was accepted since start
+};
+
+enum class WifiCheckOutcome { Success, Failure, Error };
+
+// How the whole simulator behaves, for tests of slow or broken cameras.
+struct Behaviour {
+    int httpDelayMs = 0;    // pause before each HTTP answer
+    int replyDelayMs = 0;   // pause before each discovery answer and command reply
+    int keepOpenMs = 0;     // keep a connection open this long after the answer
+    bool cgiError = false;  // every CGI answer carries "[Error]"
+    bool connectedByWifi = false;
+    WifiCheckOutcome wifiCheck = WifiCheckOutcome::Success;
+    std::vector<AccessPoint> survey;
+    bool badReplyProof = false;  // sign command replies with a wrong key
+};
+
+}  // namespace camsim

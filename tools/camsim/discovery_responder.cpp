@@ -1,0 +1,257 @@
+#include "discovery_responder.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <variant>
+
+#include "device_record.h"
+#include "wire.h"
+
+namespace camsim {
+
+namespace {
+
+namespace wire = veskor::wire;
+
+constexpr const char* kMulticastGroup = "239.255.255.250";
+constexpr uint16_t kMulticastPort = 12109;
+constexpr const char* kBroadcastAddress = "255.255.255.255";
+constexpr uint16_t kBroadcastPort = 12222;
+constexpr int kPollMs = 200;
+
+sockaddr_in Endpoint(const char* ip, uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &address.sin_addr);
+    return address;
+}
+
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+bool BindToInterface(int fd, const std::string& interface) {
+    return interface.empty() || setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, interface.c_str(),
+                                           static_cast<socklen_t>(interface.size())) == 0;
+}
+
+const char* KindName(uint32_t kind) {
+    switch (kind) {
+        case SetNetwork:
+            return "SetNetwork";
+        case SetPort:
+            return "SetPort";
+        case SetDeviceName:
+            return "SetDeviceName";
+        default:
+            return "unknown command";
+    }
+}
+
+uint16_t StatusOf(CommandStatus status) {
+    switch (status) {
+        case CommandStatus::Done:
+            return wire::kStatusDone;
+        case CommandStatus::BadValue:
+            return wire::kStatusBadPayload;
+        case CommandStatus::Failed:
+            break;
+    }
+    return wire::kStatusDeviceFailure;
+}
+
+}  // namespace
+
+DiscoveryResponder::DiscoveryResponder(CameraSet& cameras, CameraControl& control,
+                                       const Behaviour& behaviour, std::string interface)
+    : cameras_(cameras),
+      control_(control),
+      behaviour_(behaviour),
+      interface_(std::move(interface)),
+      senders_(cameras.Size(), -1) {
+    endpoints_.reserve(cameras.Size());
+    for (size_t i = 0; i < cameras.Size(); ++i) {
+        const CameraSettings s = cameras.Get(i).settings;
+        endpoints_.emplace_back(wire::DeviceAccount{s.user, s.password});
+    }
+}
+
+DiscoveryResponder::~DiscoveryResponder() {
+    Stop();
+    for (int fd : senders_)
+        if (fd >= 0) close(fd);
+    for (int fd : {multicast_.fd, broadcast_.fd})
+        if (fd >= 0) close(fd);
+}
+
+bool DiscoveryResponder::Open(std::string& error) {
+    const int on = 1;
+    // Bound to the group and the broadcast address themselves: camsim takes no wildcard port.
+    multicast_.destination = Endpoint(kMulticastGroup, kMulticastPort);
+    broadcast_.destination = Endpoint(kBroadcastAddress, kBroadcastPort);
+    for (Channel* channel : {&multicast_, &broadcast_}) {
+        channel->fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (channel->fd < 0) {
+            error = SystemError("socket");
+            return false;
+        }
+        setsockopt(channel->fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        setsockopt(channel->fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        if (!BindToInterface(channel->fd, interface_)) {
+            error = SystemError("bind to " + interface_);
+            return false;
+        }
+        if (bind(channel->fd, reinterpret_cast<const sockaddr*>(&channel->destination),
+                 sizeof channel->destination) != 0) {
+            error = SystemError("bind discovery channel");
+            return false;
+        }
+    }
+    ip_mreqn membership{};
+    membership.imr_multiaddr = multicast_.destination.sin_addr;
+    membership.imr_ifindex =
+        interface_.empty() ? 0 : static_cast<int>(if_nametoindex(interface_.c_str()));
+    if (setsockopt(multicast_.fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) !=
+        0) {
+        error = SystemError("join 239.255.255.250");
+        return false;
+    }
+    for (size_t i = 0; i < senders_.size(); ++i)
+        if (!BindSender(i, error)) return false;
+    return true;
+}
+
+bool DiscoveryResponder::BindSender(size_t camera, std::string& error) {
+    const CameraSettings s = cameras_.Get(camera).settings;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = SystemError("socket");
+        return false;
+    }
+    const int on = 1;
+    const int off = 0;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &off, sizeof off);
+    sockaddr_in source = Endpoint(s.ip.c_str(), 0);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &source.sin_addr, sizeof source.sin_addr);
+    if (!BindToInterface(fd, interface_) ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {
+        error = SystemError("bind sender to " + s.ip);
+        close(fd);
+        return false;
+    }
+    if (senders_[camera] >= 0) close(senders_[camera]);
+    senders_[camera] = fd;
+    return true;
+}
+
+void DiscoveryResponder::Start() {
+    thread_ = std::thread(&DiscoveryResponder::Loop, this);
+}
+
+void DiscoveryResponder::Stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void DiscoveryResponder::Loop() {
+    pollfd fds[2] = {{multicast_.fd, POLLIN, 0}, {broadcast_.fd, POLLIN, 0}};
+    const Channel* channels[2] = {&multicast_, &broadcast_};
+    // One byte more than any valid datagram, so that an oversized one shows as such.
+    std::vector<uint8_t> buffer(wire::kMaxDatagramSize + 1);
+    while (!stopping_) {
+        if (poll(fds, 2, kPollMs) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & POLLIN)) continue;
+            const ssize_t n = recv(fds[i].fd, buffer.data(), buffer.size(), MSG_TRUNC);
+            if (n <= 0 || static_cast<size_t>(n) > wire::kMaxDatagramSize) continue;
+            HandleDatagram(*channels[i], std::span(buffer.data(), static_cast<size_t>(n)));
+        }
+    }
+}
+
+void DiscoveryResponder::HandleDatagram(const Channel& channel, std::span<const uint8_t> datagram) {
+    // Decoded once to route it: a probe is for every camera, the rest name one camera.
+    const auto message = wire::Decode(datagram);
+    if (!message) return;
+    std::vector<size_t> addressed;
+    if (std::holds_alternative<wire::Probe>(*message)) {
+        for (size_t i = 0; i < cameras_.Size(); ++i) addressed.push_back(i);
+    } else if (const auto* request = std::get_if<wire::ChallengeRequest>(&*message)) {
+        if (auto camera = cameras_.FindById(request->deviceId)) addressed.push_back(*camera);
+    } else if (const auto* command = std::get_if<wire::Command>(&*message)) {
+        if (auto camera = cameras_.FindById(command->deviceId)) addressed.push_back(*camera);
+    }
+    if (addressed.empty()) return;
+    if (behaviour_.replyDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(behaviour_.replyDelayMs));
+    const auto now = wire::Clock::now();
+    for (size_t camera : addressed) {
+        const DeviceRecord self = MakeRecord(cameras_.Get(camera).settings);
+        auto action = endpoints_[camera].Handle(datagram, self, now);
+        if (auto* out = std::get_if<wire::Outgoing>(&action))
+            Send(camera, channel, out->datagram);
+        else if (auto* request = std::get_if<wire::CommandRequest>(&action))
+            Execute(camera, *request, channel);
+    }
+}
+
+uint16_t DiscoveryResponder::Carry(size_t camera, const wire::CommandBody& body) {
+    if (const auto* network = std::get_if<wire::NetworkSettings>(&body)) {
+        const CameraSettings before = cameras_.Get(camera).settings;
+        // The camera's own bytes come back unchanged from its answer, or the command is not
+        // meant for this camera as it is now.
+        if (network->opaque != OpaqueBytes(before)) return wire::kStatusBadPayload;
+        const auto status = control_.SetNetwork(
+            camera, {network->ip, network->mask, network->gateway, network->dhcp});
+        std::string error;
+        if (status == CommandStatus::Done && cameras_.Get(camera).settings.ip != before.ip &&
+            !BindSender(camera, error))
+            std::fprintf(stderr, "camsim: %s\n", error.c_str());
+        return StatusOf(status);
+    }
+    if (const auto* port = std::get_if<wire::PortSetting>(&body))
+        return StatusOf(control_.SetPort(camera, port->port));
+    return StatusOf(control_.SetName(camera, std::get<wire::NameSetting>(body).name));
+}
+
+void DiscoveryResponder::Execute(size_t camera, const wire::CommandRequest& request,
+                                 const Channel& channel) {
+    uint16_t status = wire::kStatusRefused;
+    if (request.authorized)
+        status = request.body ? Carry(camera, *request.body)
+                              : static_cast<uint16_t>(wire::kStatusBadPayload);
+    const CameraSettings now = cameras_.Get(camera).settings;
+    DeviceRecord after = MakeRecord(now);
+    // Every reply names the address the camera holds now: the wizard reads it after a DHCP
+    // change from whichever reply comes first.
+    std::snprintf(after.takenIp, sizeof after.takenIp, "%s", now.ip.c_str());
+    std::vector<uint8_t> reply;
+    if (behaviour_.badReplyProof) {
+        const wire::DeviceEndpoint forger({now.user, now.password + "-forged"});
+        reply = forger.BuildReply(request, status, after);
+    } else {
+        reply = endpoints_[camera].BuildReply(request, status, after);
+    }
+    std::fprintf(stderr, "camsim: %s %s: %u\n", now.id.c_str(), KindName(request.command.kind),
+                 status);
+    Send(camera, channel, reply);
+}
+
+void DiscoveryResponder::Send(size_t camera, const Channel& channel,
+                              const std::vector<uint8_t>& datagram) {
+    if (senders_[camera] < 0) return;
+    sendto(senders_[camera], datagram.data(), datagram.size(), 0,
+           reinterpret_cast<const sockaddr*>(&channel.destination), sizeof channel.destination);
+}
+
+}  // namespace camsim

@@ -1,0 +1,60 @@
+// The cameras' side of the search library's two channels: answers probes, hands out command
+// challenges and carries out proven commands. Everything a camera sends goes to the channel's
+// group or broadcast address, so a PC in another subnet of the link hears it too.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera_control.h"
+#include "camera_set.h"
+#include "wire_device.h"
+
+namespace camsim {
+
+class DiscoveryResponder {
+public:
+    // interface: the lab adapter everything leaves through; empty to follow the routes.
+    DiscoveryResponder(CameraSet& cameras, CameraControl& control, const Behaviour& behaviour,
+                       std::string interface);
+    ~DiscoveryResponder();
+    DiscoveryResponder(const DiscoveryResponder&) = delete;
+    DiscoveryResponder& operator=(const DiscoveryResponder&) = delete;
+
+    bool Open(std::string& error);
+    void Start();
+    void Stop();
+
+private:
+    struct Channel {
+        int fd = -1;
+        sockaddr_in destination{};  // the group or broadcast address and port
+    };
+
+    void Loop();
+    void HandleDatagram(const Channel& channel, std::span<const uint8_t> datagram);
+    void Execute(size_t camera, const veskor::wire::CommandRequest& request,
+                 const Channel& channel);
+    uint16_t Carry(size_t camera, const veskor::wire::CommandBody& body);
+    bool BindSender(size_t camera, std::string& error);
+    void Send(size_t camera, const Channel& channel, const std::vector<uint8_t>& datagram);
+
+    CameraSet& cameras_;
+    CameraControl& control_;
+    const Behaviour& behaviour_;
+    std::string interface_;
+    std::vector<veskor::wire::DeviceEndpoint> endpoints_;
+    std::vector<int> senders_;  // per camera, bound to its current address
+    Channel multicast_;
+    Channel broadcast_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+};
+
+}  // namespace camsim

@@ -1,0 +1,18 @@
+// Dotted-decimal IPv4 texts as the cameras and the wizard exchange them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace camsim {
+
+// Strict a.b.c.d with four decimal parts 0..255; the value in host byte order.
+std::optional<uint32_t> ParseIpv4(std::string_view text);
+std::string FormatIpv4(uint32_t address);
+
+// Prefix length of a contiguous mask, or nullopt for a mask with holes.
+std::optional<int> MaskPrefixLength(uint32_t mask);
+
+}  // namespace camsim
