@@ -1,0 +1,77 @@
+#include "tools/cli/command_common.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/cli/cli_session.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/record_format.h"
+
+namespace {
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+}  // namespace
+
+int Failure(const char* command, const std::string& message) {
+    std::fprintf(stderr, "orvane-cli %s: %s\n", command, message.c_str());
+    return kExitFailed;
+}
+
+int UsageError(const char* command, const Arguments& arguments) {
+    std::fprintf(stderr, "orvane-cli %s: %s\n(see 'orvane-cli %s --help')\n", command,
+                 arguments.Error().c_str(), command);
+    return kExitUsage;
+}
+
+DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments) {
+    DeviceCommandOptions options;
+    options.user = arguments.Required("user");
+    // The environment keeps the password out of the process list.
+    if (auto password = arguments.Value("password")) {
+        options.password = *password;
+    } else if (const char* fromEnvironment = std::getenv("ORVANE_PASSWORD")) {
+        options.password = fromEnvironment;
+    } else {
+        // Reported through the usage error below.
+        options.password = arguments.Required("password");
+    }
+    options.interfaceName = arguments.Value("interface").value_or("");
+    options.searchSeconds = arguments.Number("seconds", options.searchSeconds, 0.1, 3600);
+    options.replySeconds = arguments.Number("timeout", options.replySeconds, 0.1, 3600);
+    options.deviceId = arguments.Positional("device ID");
+    return options;
+}
+
+int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, int kind,
+                     const std::function<const void*(const DeviceRecord& found)>& makePayload) {
+    std::string error;
+    auto session = CliSession::Open(options.interfaceName, error);
+    if (!session) return Failure(command, error);
+
+    const DeviceRecord* found = nullptr;
+    const auto devices = session->Search(options.searchSeconds, &options.deviceId);
+    for (const DeviceRecord& device : devices) {
+        if (RecordId(device) == options.deviceId) found = &device;
+    }
+    if (found == nullptr) {
+        return Failure(command, "no device with id '" + options.deviceId + "' answered within " +
+                                    Seconds(options.searchSeconds) + " s");
+    }
+
+    const DeviceTarget target{found, options.user.c_str(), options.password.c_str()};
+    if (!session->SendCommand(target, kind, makePayload(*found))) {
+        return Failure(command, "the command could not be sent (is a field too long?)");
+    }
+    const auto reply = session->WaitForReply(options.replySeconds);
+    if (!reply) {
+        std::printf("no reply within %s s\n", Seconds(options.replySeconds).c_str());
+        return kExitFailed;
+    }
+    std::printf("%s\n", reply->text.c_str());
+    return reply->code == 200 ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,24 @@
+// orvane-cli set-port ID PORT --user U [--password P]
+
+#include <charconv>
+#include <cstring>
+
+#include "tools/cli/command_common.h"
+#include "tools/cli/commands.h"
+
+int RunSetPort(Arguments& arguments) {
+    const DeviceCommandOptions options = TakeDeviceCommandOptions(arguments);
+    const std::string port = arguments.Positional("PORT");
+    if (!arguments.Finish()) return UsageError("set-port", arguments);
+    int number = 0;
+    const char* end = port.data() + port.size();
+    auto [last, error] = std::from_chars(port.data(), end, number);
+    if (error != std::errc() || last != end || number < 1 || number > 65535) {
+        return Failure("set-port", "PORT must be a number from 1 to 65535: " + port);
+    }
+
+    char field[sizeof DeviceRecord::port]{};
+    std::strncpy(field, std::to_string(number).c_str(), sizeof field - 1);
+    return RunDeviceCommand("set-port", options, SetPort,
+                            [&](const DeviceRecord&) { return static_cast<const void*>(field); });
+}

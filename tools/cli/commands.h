@@ -1,0 +1,26 @@
+#pragma once
+// The commands of orvane-cli. A command is one command_*.cpp file with its run function,
+// declared here and listed once in the table of commands.cpp.
+
+#include <span>
+
+#include "tools/cli/arguments.h"
+
+struct CliCommand {
+    const char* name;
+    const char* usage;  // the arguments after the name
+    const char* help;   // one line
+    int (*run)(Arguments& arguments);
+};
+
+// Exit statuses shared by all commands.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+std::span<const CliCommand> Commands();
+
+int RunSearch(Arguments& arguments);
+int RunSetNetwork(Arguments& arguments);
+int RunSetPort(Arguments& arguments);
+int RunSetName(Arguments& arguments);
