@@ -1,0 +1,126 @@
+#include "app/crash_log.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "app/settings.h"
+#include "temp_dir.h"
+
+namespace {
+
+volatile int* volatile g_nowhere = nullptr;
+volatile bool g_keepRecursing = true;
+
+[[gnu::no_sanitize("undefined", "address")]] void WriteThroughNull() {
+    *g_nowhere = 1;
+}
+
+[[gnu::noinline]] int RecurseForever(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return g_keepRecursing ? RecurseForever(depth + 1) + frame[0] : 0;
+}
+
+enum class Fault { kNullWrite, kStackOverflow, kAbort };
+
+void Commit(Fault fault) {
+    switch (fault) {
+        case Fault::kNullWrite:
+            WriteThroughNull();
+            break;
+        case Fault::kStackOverflow:
+            RecurseForever(0);
+            break;
+        case Fault::kAbort:
+            std::abort();
+    }
+}
+
+// Runs in the child of the death test: the faults happen on worker threads, all at once.
+void FaultOnWorkers(const std::string& dir, Fault fault, int workers) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    g_strModuleDir = dir;
+    InstallCrashFilter();
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < workers; ++i) {
+        threads.emplace_back([&] {
+            InstallCrashStackForThisThread();
+            ++ready;
+            while (ready.load() < workers) {
+            }
+            Commit(fault);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+struct CrashCase {
+    const char* name;
+    Fault fault;
+    int workers;
+    int signal;
+    const char* code;
+    int parameters;
+};
+
+class CrashFilterTest : public testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashFilterTest, LogsOneLineShowsTheBoxAndEndsBySignal) {
+    // Forked, not re-run: the child must log into this test's directory.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const CrashCase& c = GetParam();
+    TempDir dir;
+    // The box program sits beside the program; here it only records what it would show.
+    std::filesystem::create_symlink(ORVANE_CRASHBOX, dir.File("orvane-crashbox"));
+    setenv("ORVANE_CRASHBOX_RECORD", dir.File("box.txt").c_str(), 1);
+
+    EXPECT_EXIT(FaultOnWorkers(dir.Path(), c.fault, c.workers), testing::KilledBySignal(c.signal),
+                "");
+    unsetenv("ORVANE_CRASHBOX_RECORD");
+
+    std::string log = dir.Read("searchtool.log");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        log, match,
+        std::regex("(\\d{4})-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: CODE\\(0x([0-9A-F]{8})\\) "
+                   "FLAG\\(0x00000000\\) ADDRESS\\(0x[0-9A-F]{8,16}\\) PARAM\\((\\d+)\\)\n")))
+        << log;
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(std::stoi(match[1]), local.tm_year + 1900);
+    EXPECT_EQ(match[2], c.code);
+    EXPECT_EQ(std::stoi(match[3]), c.parameters);
+    EXPECT_EQ(dir.Read("box.txt"), "app_crash_log_test\nException\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CrashFilterTest,
+    testing::Values(CrashCase{"null_write", Fault::kNullWrite, 1, SIGSEGV, "C0000005", 2},
+                    CrashCase{"two_threads_at_once", Fault::kNullWrite, 2, SIGSEGV, "C0000005", 2},
+                    CrashCase{"stack_overflow", Fault::kStackOverflow, 1, SIGSEGV, "C0000005", 2},
+                    CrashCase{"abort", Fault::kAbort, 1, SIGABRT, "40000015", 0}),
+    [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+
+TEST(WriteCrashLog, AppendsTheBytesAsGiven) {
+    TempDir dir;
+    g_strModuleDir = dir.Path();
+    WriteCrashLog("first\n");
+    WriteCrashLog("second");
+    g_strModuleDir.clear();
+    EXPECT_EQ(dir.Read("searchtool.log"), "first\nsecond");
+}
+
+}  // namespace
