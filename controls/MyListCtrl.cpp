@@ -1,0 +1,152 @@
+#include "controls/MyListCtrl.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "controls/HiMemDC.h"
+#include "controls/SkinHeaderCtrl.h"
+
+namespace {
+
+const QColor kListBackground(69, 69, 69);
+const QColor kGridColour(100, 100, 100);
+
+}  // namespace
+
+CMyListCtrl::CMyListCtrl(QWidget* parent) : QTreeView(parent), m_header(new CSkinHeaderCtrl(this)) {
+    setHeader(m_header);
+    setModel(&m_rows);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The rows follow the thumb while it is dragged, not only when it is let go.
+    verticalScrollBar()->setTracking(true);
+    horizontalScrollBar()->setTracking(true);
+    // Every paint covers the whole damaged area, so nothing needs erasing first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int CMyListCtrl::InsertColumn(int column, const QString& title, Qt::Alignment alignment,
+                              int width) {
+    column = m_rows.InsertColumn(column, title, alignment);
+    m_header->resizeSection(column, std::max(width, 0));
+    return column;
+}
+
+void CMyListCtrl::SetColumnWidth(int column, int width) {
+    m_header->resizeSection(column, std::max(width, 0));
+}
+
+int CMyListCtrl::GetColumnWidth(int column) const {
+    return m_header->sectionSize(column);
+}
+
+int CMyListCtrl::InsertItem(int row, const QString& text) {
+    return m_rows.InsertRow(row, text);
+}
+
+bool CMyListCtrl::SetItemText(int row, int column, const QString& text) {
+    return m_rows.SetText(row, column, text);
+}
+
+QString CMyListCtrl::GetItemText(int row, int column) const {
+    return m_rows.Text(row, column);
+}
+
+int CMyListCtrl::GetItemCount() const {
+    return m_rows.rowCount();
+}
+
+void CMyListCtrl::DeleteAllItems() {
+    m_rows.Clear();
+}
+
+int CMyListCtrl::GetSelectionMark() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+void CMyListCtrl::SetSelectionMark(int row) {
+    if (row < 0 || row >= m_rows.rowCount()) {
+        selectionModel()->clear();
+        return;
+    }
+    setCurrentIndex(m_rows.index(row, 0));
+}
+
+int CMyListCtrl::RowAt(const QPoint& viewportPoint) const {
+    return indexAt(viewportPoint).row();
+}
+
+int CMyListCtrl::HitTest(const QPoint& point) const {
+    return RowAt(viewport()->mapFrom(this, point));
+}
+
+void CMyListCtrl::SetExtendedStyle(unsigned styles) {
+    m_dwExStyle = styles;
+    setSelectionBehavior((styles & kFullRowSelect) ? QAbstractItemView::SelectRows
+                                                   : QAbstractItemView::SelectItems);
+    viewport()->update();
+}
+
+void CMyListCtrl::SetBkColor(const QColor& colour) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, colour);
+    setPalette(colours);
+}
+
+void CMyListCtrl::SetTextBkColor(const QColor& colour) {
+    m_crTextBk = colour;
+    viewport()->update();
+}
+
+void CMyListCtrl::SetTextColor(const QColor& colour) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, colour);
+    setPalette(colours);
+}
+
+void CMyListCtrl::paintEvent(QPaintEvent* e) {
+    QPainter target(viewport());
+    CHiMemDC memory(target, e->rect(), kListBackground);
+    drawTree(&memory.Painter(), e->region());
+}
+
+void CMyListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    if (m_crTextBk.isValid()) painter->fillRect(option.rect, m_crTextBk);
+    QTreeView::drawRow(painter, option, index);
+    if (!(m_dwExStyle & kGridLines)) return;
+    painter->save();
+    painter->setPen(kGridColour);
+    const int bottom = option.rect.bottom();
+    painter->drawLine(option.rect.left(), bottom, option.rect.right(), bottom);
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        const int right =
+            m_header->sectionViewportPosition(logical) + m_header->sectionSize(logical) - 1;
+        painter->drawLine(right, option.rect.top(), right, bottom);
+    }
+    painter->restore();
+}
+
+void CMyListCtrl::mouseReleaseEvent(QMouseEvent* e) {
+    QTreeView::mouseReleaseEvent(e);
+    const int row = RowAt(e->position().toPoint());
+    if (e->button() == Qt::LeftButton) emit ItemClicked(row);
+    if (e->button() == Qt::RightButton) emit ItemRightClicked(row);
+}
+
+void CMyListCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
+    QTreeView::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton) emit ItemDoubleClicked(RowAt(e->position().toPoint()));
+}

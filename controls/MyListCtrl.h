@@ -1,0 +1,65 @@
+#pragma once
+
+// CMyListCtrl: the report list of the pages, on a dark background under a skinned header
+// (CSkinHeaderCtrl). Rows are appended cheaply, so a list can take thousands of rows as answers
+// arrive. Dragging the scroll thumb moves the rows along with it.
+
+#include <QColor>
+#include <QTreeView>
+
+#include "controls/list_rows_model.h"
+
+class CSkinHeaderCtrl;
+
+class CMyListCtrl : public QTreeView {
+    Q_OBJECT
+public:
+    // Extended styles.
+    static constexpr unsigned kGridLines = 0x01;
+    static constexpr unsigned kFullRowSelect = 0x20;
+
+    explicit CMyListCtrl(QWidget* parent = nullptr);
+
+    int InsertColumn(int column, const QString& title, Qt::Alignment alignment, int width);
+    void SetColumnWidth(int column, int width);
+    int GetColumnWidth(int column) const;
+    // Inserts a row before `row` (the row count appends) with `text` in column 0.
+    int InsertItem(int row, const QString& text);
+    bool SetItemText(int row, int column, const QString& text);
+    QString GetItemText(int row, int column) const;
+    int GetItemCount() const;
+    void DeleteAllItems();
+    // The anchor row of the selection, -1 when nothing is selected.
+    int GetSelectionMark() const;
+    void SetSelectionMark(int row);
+    // The row under `point` (in this widget's coordinates), -1 on no row.
+    int HitTest(const QPoint& point) const;
+
+    void SetExtendedStyle(unsigned styles);
+    void SetBkColor(const QColor& colour);
+    void SetTextBkColor(const QColor& colour);
+    void SetTextColor(const QColor& colour);
+    CSkinHeaderCtrl* Header() const { return m_header; }
+
+signals:
+    // A mouse click, double click or right click on the list, with the row hit (-1 below the
+    // rows). Selection moved by the keyboard reports nothing.
+    void ItemClicked(int row);
+    void ItemDoubleClicked(int row);
+    void ItemRightClicked(int row);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    int RowAt(const QPoint& viewportPoint) const;
+
+    ListRowsModel m_rows;
+    CSkinHeaderCtrl* m_header;
+    unsigned m_dwExStyle = 0;
+    QColor m_crTextBk;
+};

@@ -1,0 +1,63 @@
+#include "controls/list_rows_model.h"
+
+#include <algorithm>
+
+int ListRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ListRowsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return m_rows[index.row()][index.column()];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant ListRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size()) return {};
+    if (role == Qt::DisplayRole) return m_columns[section].title;
+    return {};
+}
+
+int ListRowsModel::InsertColumn(int column, const QString& title, Qt::Alignment alignment) {
+    column = std::clamp(column, 0, int(m_columns.size()));
+    beginInsertColumns({}, column, column);
+    m_columns.insert(column, Column{title, alignment});
+    for (QStringList& row : m_rows) row.insert(column, QString());
+    endInsertColumns();
+    return column;
+}
+
+int ListRowsModel::InsertRow(int row, const QString& text) {
+    row = std::clamp(row, 0, int(m_rows.size()));
+    QStringList cells(m_columns.size());
+    if (!cells.isEmpty()) cells[0] = text;
+    beginInsertRows({}, row, row);
+    m_rows.insert(row, std::move(cells));
+    endInsertRows();
+    return row;
+}
+
+bool ListRowsModel::SetText(int row, int column, const QString& text) {
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return false;
+    m_rows[row][column] = text;
+    const QModelIndex cell = index(row, column);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    return true;
+}
+
+QString ListRowsModel::Text(int row, int column) const {
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return {};
+    return m_rows[row][column];
+}
+
+void ListRowsModel::Clear() {
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
