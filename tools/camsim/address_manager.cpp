@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace camsim {
@@ -30,6 +31,19 @@ std::unique_ptr<AddressManager> AddressManager::Open(const std::string& interfac
     const unsigned ifindex = if_nametoindex(interface.c_str());
     if (ifindex == 0) {
         error = "no interface " + interface;
+        return nullptr;
+    }
+    // Cameras share one adapter: when the camera holding the subnet's first (primary) address
+    // moves away, the others' addresses must stay instead of going with it.
+    const std::string promote = "/proc/sys/net/ipv4/conf/" + interface + "/promote_secondaries";
+    if (std::FILE* file = std::fopen(promote.c_str(), "w")) {
+        const bool written = std::fputs("1", file) >= 0;
+        if (std::fclose(file) != 0 || !written) {
+            error = "cannot set " + promote;
+            return nullptr;
+        }
+    } else {
+        error = "cannot open " + promote + ": " + std::strerror(errno);
         return nullptr;
     }
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);

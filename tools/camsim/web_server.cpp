@@ -20,6 +20,8 @@ namespace {
 constexpr int kMaxConnections = 64;
 constexpr int kHeadTimeoutMs = 5000;  // a client that dawdles over its request head is dropped
 constexpr int kSliceMs = 100;         // how often a waiting connection looks at the stop flag
+constexpr int kDrainMs = 200;
+constexpr size_t kMaxDrainBytes = 64 * 1024;
 
 using Clock = std::chrono::steady_clock;
 
@@ -192,7 +194,17 @@ void WebServer::Serve(int connection, size_t camera) {
                 break;
         }
     }
-    shutdown(connection, SHUT_RDWR);
+    // Half-close and read what the client still sends, briefly: closing with unread input
+    // would reset the connection and could destroy the answer on its way.
+    shutdown(connection, SHUT_WR);
+    const auto drainUntil = Clock::now() + std::chrono::milliseconds(kDrainMs);
+    for (size_t drained = 0; drained < kMaxDrainBytes && MillisecondsLeft(drainUntil) > 0;) {
+        pollfd pfd{connection, POLLIN, 0};
+        if (poll(&pfd, 1, MillisecondsLeft(drainUntil)) <= 0) break;
+        const ssize_t n = recv(connection, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        drained += static_cast<size_t>(n);
+    }
     close(connection);
     --connections_;
 }

@@ -1,0 +1,366 @@
+// camsim's own pieces: its options, the request reading and the CGI answers the wizard reads.
+// The web server runs on 127.0.0.1 only.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "camera_control.h"
+#include "cgi_handler.h"
+#include "http_request.h"
+#include "key_values.h"
+#include "sim_options.h"
+#include "web_server.h"
+
+using namespace camsim;
+
+namespace {
+
+ParsedOptions Parse(std::vector<std::string> args) {
+    return ParseOptions(args);
+}
+
+// The request exactly as the wizard's CGI client writes it.
+std::string WizardRequest(const std::string& requestLine, const std::string& account) {
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (size_t i = 0; i < account.size(); i += 3) {
+        uint32_t g = static_cast<uint8_t>(account[i]) << 16;
+        if (i + 1 < account.size()) g |= static_cast<uint8_t>(account[i + 1]) << 8;
+        if (i + 2 < account.size()) g |= static_cast<uint8_t>(account[i + 2]);
+        encoded += alphabet[g >> 18 & 63];
+        encoded += alphabet[g >> 12 & 63];
+        encoded += i + 1 < account.size() ? alphabet[g >> 6 & 63] : '=';
+        encoded += i + 2 < account.size() ? alphabet[g & 63] : '=';
+    }
+    return requestLine +
+           " HTTP/1.1\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
+           "Accept-Encoding: gzip, deflate\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; "
+           "Windows NT 5.1; SV1; .NET CLR 2.0.50727)\r\nHost: 127.0.0.1\r\n"
+           "Connection: Keep-Alive\r\nAuthorization: Basic " +
+           encoded + "\r\n\r\n";
+}
+
+// What the wizard's client accepts as a successful answer.
+bool Accepted(const std::string& answer) {
+    return answer.find("200 OK") != std::string::npos &&
+           answer.find("Content-Type:text/html") != std::string::npos &&
+           answer.find("[Error]") == std::string::npos;
+}
+
+struct CgiFixture : ::testing::Test {
+    SimCamera camera;
+    Behaviour behaviour;
+
+    CgiFixture() {
+        camera.settings.ip = "10.77.1.1";
+        camera.settings.mask = "255.255.0.0";
+        camera.settings.gateway = "10.77.0.1";
+        camera.settings.mac = "02:0C:00:00:00:01";
+        camera.settings.password = "ruvok";
+    }
+
+    std::string Ask(const std::string& query, const std::string& account = "admin:ruvok") {
+        const std::string text =
+            WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=" + query, account);
+        auto request = ParseRequestHead(text.substr(0, FindHeadEnd(text)));
+        EXPECT_TRUE(request.has_value()) << text;
+        return request ? AnswerRequest(*request, camera, behaviour) : "";
+    }
+};
+
+}  // namespace
+
+TEST(CamsimOptions, CameraKeysDefaultsAndConfigFile) {
+    const std::string path = ::testing::TempDir() + "camsim_test.conf";
+    std::ofstream(path)
+        << "# lab cameras\n"
+           "camera id=A1,name=门口\\, 东,ip=10.77.1.1,mask=255.255.0.0,port=8080\r\n"
+           "  http-delay 250\n"
+           "wifi-network ssid=Home,rssi=75,auth=WPA2-PSK,enc=AES,channel=6\n";
+    auto parsed = Parse({"--netns", "lab-cam", "--config", path, "--camera", "ip=10.77.1.2"});
+    ASSERT_EQ(parsed.error, "");
+    const auto& cameras = parsed.options.cameras;
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0].id, "A1");
+    EXPECT_EQ(cameras[0].name, "门口, 东");
+    EXPECT_EQ(cameras[0].port, 8080);
+    EXPECT_EQ(cameras[1].id, "CAMSIM0002");
+    EXPECT_EQ(cameras[1].name, "Camera 2");
+    EXPECT_EQ(cameras[1].mac, "02:0C:00:00:00:02");
+    EXPECT_EQ(cameras[1].user, "admin");
+    EXPECT_EQ(parsed.options.behaviour.httpDelayMs, 250);
+    ASSERT_EQ(parsed.options.behaviour.survey.size(), 1u);
+    EXPECT_EQ(parsed.options.behaviour.survey[0].auth, "WPA2-PSK");
+}
+
+TEST(CamsimOptions, RefusesWhatItCannotPlay) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--camera", "ip=10.0.0.1"}, "--netns"},
+        {{"--netns", "n"}, "no camera"},
+        {{"--netns", "n", "--camera", "ip=10.0.0.300"}, "ip is missing"},
+        {{"--netns", "n", "--camera", "ip=10.0.0.1,mask=255.0.255.0"}, "mask"},
+        {{"--netns", "n", "--camera", "ip=10.0.0.1,port=0"}, "port"},
+        {{"--netns", "n", "--camera", "ip=10.0.0.1,colour=red"}, "unknown key"},
+        {{"--netns", "n", "--camera", "ip=10.0.0.1,name=" + std::string(41, 'x')}, "longer"},
+        {{"--netns", "n", "--camera", "id=A,ip=10.0.0.1", "--camera", "id=A,ip=10.0.0.2"},
+         "used twice"},
+        {{"--loopback-only", "--camera", "ip=10.0.0.1"}, "127.0.0.0/8"},
+        {{"--netns", "n", "--camera", "ip=10.0.0.1", "--wifi-check", "maybe"}, "--wifi-check"},
+        {{"--netns", "n", "--camera", "ip=10.0.0.1", "--http-delay", "-5"}, "milliseconds"},
+        {{"--netns", "n", "--camera"}, "needs a value"},
+        {{"--netns", "n", "--camera", "ip=10.0.0.1", "--dhcp-mask", "255.0.0.0"}, "--dhcp-pool"},
+    };
+    for (const auto& [args, expected] : cases) {
+        const auto parsed = Parse(args);
+        EXPECT_NE(parsed.error.find(expected), std::string::npos)
+            << "error \"" << parsed.error << "\" lacks \"" << expected << "\"";
+    }
+}
+
+TEST(CamsimKeyValues, EscapesRoundTripAndMalformedListsFail) {
+    const std::string value = "a,b=c\\d";
+    auto items = SplitKeyValues("name=" + EscapeValue(value) + ",x=");
+    ASSERT_TRUE(items);
+    EXPECT_EQ((*items)[0].second, value);
+    EXPECT_EQ((*items)[1].second, "");
+    for (const char* bad : {"novalue", "=v", "a=1,,b=2", "a=1\\"})
+        EXPECT_FALSE(SplitKeyValues(bad)) << bad;
+}
+
+TEST(CamsimHttp, ReadsTheWizardsRequestAlsoWithBlanksInTheTarget) {
+    const std::string text =
+        WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=setwirelessattr&-wf_ssid=My Net", "a:");
+    auto request = ParseRequestHead(text.substr(0, FindHeadEnd(text)));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->method, "GET");
+    EXPECT_EQ(request->target, "/cgi-bin/hi3510/param.cgi?cmd=setwirelessattr&-wf_ssid=My Net");
+    auto credentials = BasicCredentials(*request);
+    ASSERT_TRUE(credentials);
+    EXPECT_EQ(credentials->user, "a");
+    EXPECT_EQ(credentials->password, "");  // an empty password still carries the colon
+    auto items = QueryItems("/p?cmd=x&-wf_key=a%26b%zz&flag");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].second, "a&b%zz");
+    EXPECT_EQ(items[2].first, "flag");
+}
+
+TEST(CamsimHttp, RefusesMalformedHeads) {
+    for (const char* head :
+         {"", "GET\r\n\r\n", "GET / HTTP/2\r\n\r\n", "GET nopath HTTP/1.1\r\n\r\n",
+          "G(T / HTTP/1.1\r\n\r\n", "GET / HTTP/1.1\r\nNoColon\r\n\r\n",
+          "GET / HTTP/1.1\r\n: empty\r\n\r\n"})
+        EXPECT_FALSE(ParseRequestHead(head)) << head;
+    std::string many = "GET / HTTP/1.1\r\n";
+    for (size_t i = 0; i <= kMaxHeaderLines; ++i) many += "X-A: 1\r\n";
+    EXPECT_FALSE(ParseRequestHead(many + "\r\n"));
+    for (const char* bad : {"abc", "ab=c", "a===", "!!!!", "YQ=A"}) EXPECT_FALSE(Base64Decode(bad));
+    EXPECT_EQ(Base64Decode("YWRtaW46"), "admin:");
+}
+
+TEST_F(CgiFixture, NetworkAttributesInTheClientsFormat) {
+    const std::string answer = Ask("getnetattr");
+    EXPECT_TRUE(Accepted(answer)) << answer;
+    for (const char* line : {"var dhcpflag=\"off\";\r\n", "var ip=\"10.77.1.1\";\r\n",
+                             "var netmask=\"255.255.0.0\";\r\n", "var gateway=\"10.77.0.1\";\r\n",
+                             "var macaddress=\"02:0C:00:00:00:01\";\r\n", "var dnsstat=1;\r\n",
+                             "var networktype=\"LAN\";\r\n"})
+        EXPECT_NE(answer.find(line), std::string::npos) << line;
+    behaviour.connectedByWifi = true;
+    EXPECT_NE(Ask("getnetattr").find("var networktype=\"WiFi\";\r\n"), std::string::npos);
+}
+
+TEST_F(CgiFixture, WrongAccountIsRefusedAndChangesNothing) {
+    for (const char* account : {"admin:wrong", "root:ruvok", "admin", ""}) {
+        const std::string answer = Ask("setwirelessattr&-wf_ssid=Evil&-wf_enable=1", account);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 401 ", 0), 0u) << account;
+        EXPECT_FALSE(Accepted(answer));
+    }
+    EXPECT_EQ(camera.wifi.ssid, "");
+    EXPECT_EQ(camera.wifi.enable, 0);
+}
+
+TEST_F(CgiFixture, WifiSettingsAreStoredAndReadBack) {
+    EXPECT_TRUE(
+        Accepted(Ask("setwirelessattr&-wf_ssid=Home%20Net&-wf_enable=1&-wf_auth=3&-wf_key="
+                     "k;ey\"1&-wf_enc=1&-wf_mode=0")));
+    const std::string answer = Ask("getwirelessattr");
+    for (const char* line :
+         {"var wf_enable=1;\r\n", "var wf_ssid=\"Home Net\";\r\n", "var wf_auth=3;\r\n",
+          "var wf_key=\"k;ey\"1\";\r\n", "var wf_enc=1;\r\n", "var wf_mode=0;\r\n"})
+        EXPECT_NE(answer.find(line), std::string::npos) << line;
+    // The wizard sends -1 for a list with nothing chosen; values out of range change nothing,
+    // and neither does text that would break the answer's lines.
+    for (const char* bad : {"-wf_enc=-1", "-wf_auth=4", "-wf_enable=x", "-wf_ssid=a%0D%0Avar b=1",
+                            "-wf_key="
+                            "0123456789012345678901234567890123456789012345678901234567890123"}) {
+        const std::string refused = Ask(std::string("setwirelessattr&") + bad);
+        EXPECT_NE(refused.find("[Error]"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(camera.wifi.ssid, "Home Net");
+    EXPECT_EQ(camera.wifi.enc, 1);
+}
+
+TEST_F(CgiFixture, SurveyListsEveryNetworkByIndex) {
+    behaviour.survey = {{"Home", "40", "WPA2-PSK", "AES", "6"}, {"Cafe", "75", "None", "", "11"}};
+    const std::string answer = Ask("searchwireless");
+    EXPECT_TRUE(Accepted(answer));
+    for (const char* line :
+         {"var waccess_points=2;\r\n", "wessid[0]=\"Home\";\r\n", "wrssi[1]=\"75\";\r\n",
+          "wauth[1]=\"None\";\r\n", "wenc[1]=\"\";\r\n", "wchannel[1]=\"11\";\r\n"})
+        EXPECT_NE(answer.find(line), std::string::npos) << line;
+    behaviour.survey.clear();
+    EXPECT_NE(Ask("searchwireless").find("var waccess_points=0;\r\n"), std::string::npos);
+}
+
+TEST_F(CgiFixture, WifiCheckOutcomes) {
+    struct Case {
+        WifiCheckOutcome outcome;
+        bool checkAccepted;
+        const char* result;
+    };
+    for (const Case& c : {Case{WifiCheckOutcome::Success, true, "var chkres=1;\r\n"},
+                          Case{WifiCheckOutcome::Failure, true, "var chkres=0;\r\n"},
+                          Case{WifiCheckOutcome::Error, false, "var chkres=0;\r\n"}}) {
+        camera.wifiCheckRan = false;
+        behaviour.wifiCheck = c.outcome;
+        EXPECT_NE(Ask("getchkwireless").find("var chkres=0;\r\n"), std::string::npos);
+        EXPECT_EQ(Accepted(Ask("chkwirelessattr&-wf_ssid=Home&-wf_auth=3&-wf_key=k&-wf_enc=1&"
+                               "-wf_mode=0")),
+                  c.checkAccepted);
+        EXPECT_NE(Ask("getchkwireless").find(c.result), std::string::npos);
+    }
+}
+
+TEST_F(CgiFixture, ErrorsUnknownCommandsAndOtherPaths) {
+    behaviour.cgiError = true;
+    const std::string busy = Ask("getnetattr");
+    EXPECT_NE(busy.find("200 OK"), std::string::npos);
+    EXPECT_FALSE(Accepted(busy));
+    behaviour.cgiError = false;
+    EXPECT_FALSE(Accepted(Ask("reboot")));
+    HttpRequest page{"GET", "/", "HTTP/1.1", {}};
+    camera.settings.name = "<b>Hall</b>";
+    const std::string home = AnswerRequest(page, camera, behaviour);
+    EXPECT_NE(home.find("&lt;b&gt;Hall"), std::string::npos);
+    EXPECT_EQ(home.find("ruvok"), std::string::npos);  // the page never shows the password
+    page.target = "/etc/passwd";
+    EXPECT_EQ(AnswerRequest(page, camera, behaviour).rfind("HTTP/1.1 404 ", 0), 0u);
+    page.method = "POST";
+    EXPECT_EQ(AnswerRequest(page, camera, behaviour).rfind("HTTP/1.1 405 ", 0), 0u);
+}
+
+TEST(CamsimNames, OnlyNamesTheCameraCanKeep) {
+    EXPECT_TRUE(IsAcceptableName("Camera 1"));
+    EXPECT_TRUE(IsAcceptableName("门口摄像头"));
+    EXPECT_TRUE(IsAcceptableName(std::string(40, 'n')));
+    for (const std::string& bad :
+         {std::string(), std::string(41, 'n'), std::string("a\\b"), std::string("a=b"),
+          std::string("a\"b"), std::string("a&b"), std::string("a\nb"), std::string("\xe9\x97"),
+          std::string("\xc0\xaf")})
+        EXPECT_FALSE(IsAcceptableName(bad)) << bad;
+}
+
+// The web server on loopback: a real connection, bounds and the behaviour options.
+struct WebFixture : ::testing::Test {
+    Behaviour behaviour;
+    CameraSet cameras{{SimCamera{
+        {"A1", "Cam", "", "", "V1", 0, "127.0.0.1", "255.0.0.0", "", false, "admin", "ruvok"},
+        {},
+        false}}};
+    WebServer web{cameras, behaviour};
+    uint16_t port = 0;
+
+    void StartOnFreePort() {
+        for (uint16_t candidate = 20000 + static_cast<uint16_t>(getpid() % 20000); !port;
+             ++candidate) {
+            std::string error;
+            if (web.Listen(0, "127.0.0.1", candidate, error)) port = candidate;
+        }
+        cameras.With(0, [&](SimCamera& c) { c.settings.port = port; });
+        web.Start();
+    }
+
+    int Connect(uint16_t to) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(to);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            return -1;
+        }
+        timeval timeout{3, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        return fd;
+    }
+
+    // Sends text and reads until the server closes or stays silent for `silenceMs`.
+    std::string Exchange(const std::string& text, int silenceMs = 3000, bool* closed = nullptr) {
+        const int fd = Connect(port);
+        if (fd < 0) return "no connection";
+        send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        timeval timeout{silenceMs / 1000, (silenceMs % 1000) * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        std::string answer;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, n);
+        if (closed) *closed = n == 0;
+        close(fd);
+        return answer;
+    }
+};
+
+TEST_F(WebFixture, AnswersAndCloses) {
+    StartOnFreePort();
+    bool closed = false;
+    const std::string answer =
+        Exchange(WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=getnetattr", "admin:ruvok"), 3000,
+                 &closed);
+    EXPECT_TRUE(Accepted(answer)) << answer;
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(WebFixture, OversizedOrGarbageHeadsGetBadRequestAndTheServerGoesOn) {
+    StartOnFreePort();
+    EXPECT_EQ(Exchange(std::string(kMaxRequestHeadBytes + 10, 'A')).rfind("HTTP/1.1 400 ", 0), 0u);
+    EXPECT_EQ(Exchange(std::string("\0\x01\xff garbage\r\n\r\n", 16)).rfind("HTTP/1.1 400 ", 0),
+              0u);
+    EXPECT_TRUE(Accepted(
+        Exchange(WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=getnetattr", "admin:ruvok"))));
+}
+
+TEST_F(WebFixture, KeepsTheConnectionOpenAfterTheAnswerWhenAsked) {
+    behaviour.keepOpenMs = 2000;
+    StartOnFreePort();
+    bool closed = true;
+    const std::string answer = Exchange(
+        WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=getnetattr", "admin:ruvok"), 500, &closed);
+    EXPECT_TRUE(Accepted(answer));
+    EXPECT_FALSE(closed);  // the client's wait ran out; the camera did not close
+}
+
+TEST_F(WebFixture, SetPortMovesTheWebServer) {
+    StartOnFreePort();
+    CameraControl control(cameras, web, nullptr, std::nullopt);
+    const uint16_t old = port;
+    const uint16_t moved = old + 1;
+    ASSERT_EQ(control.SetPort(0, std::to_string(moved)), CommandStatus::Done);
+    EXPECT_EQ(cameras.Get(0).settings.port, moved);
+    port = moved;
+    EXPECT_TRUE(Accepted(
+        Exchange(WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=getnetattr", "admin:ruvok"))));
+    const int stale = Connect(old);
+    EXPECT_LT(stale, 0);
+    if (stale >= 0) close(stale);
+    for (const char* bad : {"0", "65536", "80x", ""})
+        EXPECT_EQ(control.SetPort(0, bad), CommandStatus::BadValue) << bad;
+}

@@ -1,0 +1,37 @@
+// Every camera of the lab is found on both channels: also one in a foreign subnet, and also
+// when the PC has no default route (the lab decides which; this test runs in both labs).
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "lab_env.h"
+#include "veskor_session.h"
+
+using namespace labtest;
+using namespace std::chrono_literals;
+
+TEST(LabSearch, FindsEveryCameraOnBothChannels) {
+    auto lab = CurrentLab();
+    if (!lab) GTEST_SKIP() << "no lab (run through run_in_lab.sh)";
+    NetnsScope pc(lab->pcNetns);
+    ASSERT_TRUE(pc.ok());
+    VeskorSession session(lab->pcAdapters.front().second, "255.255.0.0");
+    ASSERT_TRUE(session.ok());
+
+    std::vector<std::string> ids;
+    for (const auto& camera : lab->cameras) ids.push_back(camera.id);
+    EXPECT_TRUE(session.SearchUntilFound(ids, 5s));
+
+    for (Channel channel : {Channel::Multicast, Channel::Broadcast}) {
+        const auto found = session.Found(channel);
+        EXPECT_EQ(found.size(), lab->cameras.size());
+        for (const auto& camera : lab->cameras) {
+            auto record = found.find(camera.id);
+            ASSERT_NE(record, found.end()) << camera.id;
+            EXPECT_STREQ(record->second.ip, camera.ip.c_str());
+            EXPECT_STREQ(record->second.mask, camera.mask.c_str());
+            EXPECT_STREQ(record->second.name, camera.name.c_str());
+            EXPECT_STREQ(record->second.port, std::to_string(camera.port).c_str());
+        }
+    }
+}
