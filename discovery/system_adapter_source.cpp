@@ -87,7 +87,8 @@ std::optional<std::vector<AdapterInfo>> SystemAdapterSource::ReadAdapters() cons
     }
     std::erase_if(adapters, [](const AdapterInfo& a) { return a.addresses.empty(); });
 
-    std::ifstream routes("/proc/net/route");
+    // The calling thread's network namespace, also when only that thread entered one.
+    std::ifstream routes("/proc/thread-self/net/route");
     auto gateways = ReadDefaultGateways(routes);
     for (AdapterInfo& adapter : adapters) adapter.gateways = gateways[adapter.description];
     return adapters;

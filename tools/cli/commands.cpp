@@ -13,6 +13,10 @@ const CliCommand kCommands[] = {
      "gives a device a new HTTP port (the device restarts)", RunSetPort},
     {"set-name", "ID NAME --user U [--password P] [--interface NAME] [--seconds S] [--timeout T]",
      "gives a device a new name", RunSetName},
+    {"adapters", "", "lists the adapter table: slot, adapter, address, mask, gateway", RunAdapters},
+    {"suggest", "", "shows the PC's address and the free address, mask and gateway proposed",
+     RunSuggest},
+    {"ping", "ADDRESS [--timeout MS]", "sends one echo and shows its status and time", RunPing},
 };
 
 }  // namespace

@@ -24,3 +24,6 @@ int RunSearch(Arguments& arguments);
 int RunSetNetwork(Arguments& arguments);
 int RunSetPort(Arguments& arguments);
 int RunSetName(Arguments& arguments);
+int RunAdapters(Arguments& arguments);
+int RunSuggest(Arguments& arguments);
+int RunPing(Arguments& arguments);
