@@ -1,27 +1,20 @@
 #include "app/OrvaneDlg.h"
 
-#include <QBoxLayout>
-#include <QPushButton>
+#include <QAbstractButton>
 
 #include "app/translate.h"
+#include "platform/dialog_builder.h"
+
+namespace {
+constexpr int kFrameTemplate = 102;
+constexpr int kCancelButton = 1002;
+}  // namespace
 
 COrvaneDlg::COrvaneDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Installation Wizard");
-    auto* back = new QPushButton("Back", this);
-    auto* next = new QPushButton("Next", this);
-    auto* cancel = new QPushButton("Cancel", this);
-    back->setProperty("controlId", 1000);
-    next->setProperty("controlId", 1001);
-    cancel->setProperty("controlId", 1002);
+    const DialogTemplate* frame = FindDialogTemplate(kFrameTemplate);
+    ApplyDialogTemplate(this, *frame);
+    BuildDialogControls(this, *frame);
     TranslateWindowTexts(this);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* button : {back, next, cancel}) buttons->addWidget(button);
-    buttons->addStretch();
-    auto* column = new QVBoxLayout(this);
-    column->addStretch();
-    column->addLayout(buttons);
-    setFixedSize(587, 393);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* cancel = qobject_cast<QAbstractButton*>(ControlById(this, kCancelButton));
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 }

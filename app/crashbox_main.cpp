@@ -4,9 +4,10 @@
 // showing anything (for tests).
 
 #include <QApplication>
-#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/message_box.h"
 
 int main(int argc, char** argv) {
     const char* caption = argc > 1 ? argv[1] : "";
@@ -18,8 +19,6 @@ int main(int argc, char** argv) {
         return std::fclose(file) == 0 ? 0 : 1;
     }
     QApplication app(argc, argv);
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption), QString::fromUtf8(text),
-                    QMessageBox::Ok);
-    box.exec();
+    ShowMessageBox(nullptr, text, caption, MessageBoxButtons::Ok);
     return 0;
 }

@@ -1,19 +1,10 @@
 #include "app/layout_registry.h"
 
-#include <QVariant>
 #include <QWidget>
 
-namespace {
+#include "platform/dialog_builder.h"
 
-// A direct child of the page that carries the control identifier.
-QWidget* ControlOf(QWidget* page, int id) {
-    for (QObject* child : page->children()) {
-        QVariant controlId = child->property("controlId");
-        if (child->isWidgetType() && controlId.isValid() && controlId.toInt() == id)
-            return static_cast<QWidget*>(child);
-    }
-    return nullptr;
-}
+namespace {
 
 struct Span {
     int from;
@@ -37,7 +28,7 @@ void CLayoutRegistry::OnSize(QWidget* page) {
     const int dx = client.width() - m_rcLastClient.width();
     const int dy = client.height() - m_rcLastClient.height();
     for (const auto& [id, flags] : m_entries) {
-        QWidget* control = ControlOf(page, id);
+        QWidget* control = ControlById(page, id);
         if (!control) continue;
         const QRect r = control->geometry();
         Span x = Moved({r.x(), r.x() + r.width()}, flags & LAYOUT_LEFT, flags & LAYOUT_RIGHT, dx);

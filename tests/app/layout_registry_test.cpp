@@ -3,6 +3,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include "platform/dialog_builder.h"
+
 namespace {
 
 constexpr int kControlId = 1014;
@@ -16,7 +18,7 @@ struct Page {
     Page() {
         widget.resize(400, 300);
         control = new QWidget(&widget);
-        control->setProperty("controlId", kControlId);
+        SetControlId(control, kControlId);
         control->setGeometry(kStart);
         registry.RecordClient(widget.rect());
     }
