@@ -208,17 +208,16 @@ int CrashFilter(int signalNumber, const siginfo_t* info, const void* context) {
     CivilTime time = LocalTimeNow();
     ExceptionFacts facts = FactsFor(signalNumber, info ? info->si_code : 0);
     LineBuilder line;
-    line.Decimal(time.year, 1);
-    line.Text("-");
-    line.Decimal(time.month, 2);
-    line.Text("-");
-    line.Decimal(time.day, 2);
-    line.Text(" ");
-    line.Decimal(time.hour, 2);
-    line.Text(":");
-    line.Decimal(time.minute, 2);
-    line.Text(":");
-    line.Decimal(time.second, 2);
+    const struct {
+        const char* before;
+        long long value;
+        int width;
+    } dateAndTime[] = {{"", time.year, 1},  {"-", time.month, 2},  {"-", time.day, 2},
+                       {" ", time.hour, 2}, {":", time.minute, 2}, {":", time.second, 2}};
+    for (const auto& part : dateAndTime) {
+        line.Text(part.before);
+        line.Decimal(part.value, part.width);
+    }
     line.Text(": CODE(0x");
     line.Hex(facts.code, 8);
     line.Text(") FLAG(0x");

@@ -94,13 +94,14 @@ TEST_P(CrashFilterTest, LogsOneLineShowsTheBoxAndEndsBySignal) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(
         log, match,
-        std::regex("(\\d{4})-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: CODE\\(0x([0-9A-F]{8})\\) "
+        std::regex("(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d): CODE\\(0x([0-9A-F]{8})\\) "
                    "FLAG\\(0x00000000\\) ADDRESS\\(0x[0-9A-F]{8,16}\\) PARAM\\((\\d+)\\)\n")))
         << log;
-    time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    EXPECT_EQ(std::stoi(match[1]), local.tm_year + 1900);
+    // The local time of the fault: at most a few seconds ago.
+    tm logged{};
+    ASSERT_NE(strptime(match[1].str().c_str(), "%Y-%m-%d %H:%M:%S", &logged), nullptr);
+    logged.tm_isdst = -1;
+    EXPECT_LE(std::abs(difftime(time(nullptr), mktime(&logged))), 30.0) << match[1];
     EXPECT_EQ(match[2], c.code);
     EXPECT_EQ(std::stoi(match[3]), c.parameters);
     EXPECT_EQ(dir.Read("box.txt"), "app_crash_log_test\nException\n");
