@@ -31,10 +31,11 @@ typedef struct DeviceRecord {
     char mask[16];    /* subnet mask */
     char mac[18];     /* MAC address text, for example 00:11:22:33:44:55 */
     char gateway[16]; /* default gateway */
-    int32_t dhcp;     /* 1 when the device takes its address by DHCP */
-    uint8_t reserved3[4];
+    uint8_t reserved3[2];
+    int32_t dhcp; /* 1 when the device takes its address by DHCP */
+    uint8_t reserved4[4];
     uint8_t opaque[16]; /* device data, passed back unchanged in SetNetwork */
-    uint8_t reserved4[16];
+    uint8_t reserved5[16];
     char uid[144]; /* cloud identity */
 } DeviceRecord;
 

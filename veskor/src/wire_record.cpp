@@ -29,10 +29,11 @@ void WriteRecord(ByteWriter& writer, const DeviceRecord& record) {
     WriteField(writer, record.mask);
     WriteField(writer, record.mac);
     WriteField(writer, record.gateway);
-    writer.U32(record.dhcp != 0 ? 1 : 0);
     writer.Zeros(sizeof record.reserved3);
-    writer.Bytes(record.opaque);
+    writer.U32(record.dhcp != 0 ? 1 : 0);
     writer.Zeros(sizeof record.reserved4);
+    writer.Bytes(record.opaque);
+    writer.Zeros(sizeof record.reserved5);
     WriteField(writer, record.uid);
 }
 
@@ -49,10 +50,11 @@ DeviceRecord ReadRecord(ByteReader& reader) {
     ReadField(reader, record.mask);
     ReadField(reader, record.mac);
     ReadField(reader, record.gateway);
-    record.dhcp = reader.U32() != 0 ? 1 : 0;
     reader.Skip(sizeof record.reserved3);
-    reader.Bytes(record.opaque, sizeof record.opaque);
+    record.dhcp = reader.U32() != 0 ? 1 : 0;
     reader.Skip(sizeof record.reserved4);
+    reader.Bytes(record.opaque, sizeof record.opaque);
+    reader.Skip(sizeof record.reserved5);
     ReadField(reader, record.uid);
     return record;
 }

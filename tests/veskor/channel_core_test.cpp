@@ -1,0 +1,220 @@
+#include "channel_core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/veskor/sample_datagrams.h"
+#include "wire_body.h"
+#include "wire_device.h"
+
+namespace veskor {
+namespace {
+
+using testing::kPassword;
+using testing::kUser;
+using namespace std::chrono_literals;
+
+class RecordingSink : public DatagramSink {
+public:
+    bool Send(std::span<const std::uint8_t> datagram) override {
+        if (failing) return false;
+        sent.emplace_back(datagram.begin(), datagram.end());
+        return true;
+    }
+    std::vector<std::uint8_t> TakeLast() {
+        auto last = sent.back();
+        sent.clear();
+        return last;
+    }
+    std::vector<std::vector<std::uint8_t>> sent;
+    bool failing = false;
+};
+
+struct Call {
+    std::int32_t code;
+    std::string text;
+    DeviceRecord record;
+};
+
+int32_t Record(int32_t code, const char* text, const void* record, void* context) {
+    Call call{code, text, {}};
+    std::memcpy(&call.record, record, sizeof call.record);
+    static_cast<std::vector<Call>*>(context)->push_back(call);
+    return 0;
+}
+
+class ChannelCoreTest : public ::testing::Test {
+protected:
+    ChannelCoreTest() {
+        m_core.SetSearchHandler({&Record, &m_found});
+        m_core.SetReplyHandler({&Record, &m_replies});
+        std::strcpy(m_port, "8080");
+    }
+
+    bool Start(const char* password, std::int32_t kind = SetPort, const void* payload = nullptr) {
+        const DeviceTarget target{&m_self, kUser, password};
+        return m_core.StartCommand(target, kind, payload ? payload : m_port, m_now, m_sink);
+    }
+
+    // Hands the PC's last datagram to the device; returns what the device did.
+    wire::DeviceAction ToDevice() { return m_device.Handle(m_sink.TakeLast(), m_self, m_now); }
+
+    // Runs a command up to the device's decision: challenge, then the proven command.
+    wire::CommandRequest UpToTheDevice(const char* password) {
+        EXPECT_TRUE(Start(password));
+        m_core.Receive(std::get<wire::Outgoing>(ToDevice()).datagram, m_sink);
+        return std::get<wire::CommandRequest>(ToDevice());
+    }
+
+    std::vector<std::uint8_t> DeviceReply(const wire::CommandRequest& request) {
+        DeviceRecord after = m_self;
+        std::strcpy(after.takenIp, "192.168.1.99");
+        return m_device.BuildReply(
+            request, request.authorized ? wire::kStatusDone : wire::kStatusRefused, after);
+    }
+
+    ChannelCore m_core{2};
+    RecordingSink m_sink;
+    wire::DeviceEndpoint m_device{{kUser, kPassword}};
+    DeviceRecord m_self = testing::SampleRecord();
+    Clock::time_point m_now = Clock::now();
+    char m_port[18]{};
+    std::vector<Call> m_found;
+    std::vector<Call> m_replies;
+};
+
+TEST_F(ChannelCoreTest, ProbeAnswersReachTheSearchHandlerButOwnProbesDoNot) {
+    ASSERT_TRUE(m_core.Search(m_sink));
+    const auto probe = m_sink.sent.back();
+    m_core.Receive(probe, m_sink);  // the group sends our own probe back to us
+    EXPECT_TRUE(m_found.empty());
+    m_core.Receive(std::get<wire::Outgoing>(ToDevice()).datagram, m_sink);
+    ASSERT_EQ(m_found.size(), 1u);
+    EXPECT_EQ(std::memcmp(&m_found[0].record, &m_self, sizeof m_self), 0);
+    EXPECT_TRUE(m_replies.empty());
+}
+
+TEST_F(ChannelCoreTest, RightPasswordReports200WithTheTakenAddress) {
+    const auto request = UpToTheDevice(kPassword);
+    EXPECT_TRUE(request.authorized);
+    m_core.Receive(DeviceReply(request), m_sink);
+    ASSERT_EQ(m_replies.size(), 1u);
+    EXPECT_EQ(m_replies[0].code, 200);
+    EXPECT_NE(m_replies[0].text.find("200"), std::string::npos);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&m_replies[0].record) + 160, "192.168.1.99");
+    EXPECT_EQ(m_core.OpenCommands(), 0u);
+    // The same reply again (a replay) finds no open command.
+    m_core.Receive(DeviceReply(request), m_sink);
+    EXPECT_EQ(m_replies.size(), 1u);
+}
+
+TEST_F(ChannelCoreTest, WrongPasswordReports401AndNeverSuccess) {
+    const auto request = UpToTheDevice("wrong");
+    EXPECT_FALSE(request.authorized);
+    m_core.Receive(DeviceReply(request), m_sink);
+    ASSERT_EQ(m_replies.size(), 1u);
+    EXPECT_EQ(m_replies[0].code, 401);
+    EXPECT_EQ(m_replies[0].text.find("200"), std::string::npos);
+    EXPECT_NE(m_replies[0].text.find("401"), std::string::npos);
+}
+
+TEST_F(ChannelCoreTest, ForgedRepliesCannotFakeSuccessNorHideIt) {
+    const auto request = UpToTheDevice(kPassword);
+    // A third host that saw the exchange, without the password.
+    const auto forged = [&](std::uint16_t status) {
+        return wire::EncodeReply(request.command, status, m_self, "guess");
+    };
+    m_core.Receive(forged(wire::kStatusDone), m_sink);
+    EXPECT_TRUE(m_replies.empty());
+    m_core.Receive(forged(wire::kStatusRefused), m_sink);
+    m_core.Receive(forged(wire::kStatusRefused), m_sink);
+    ASSERT_EQ(m_replies.size(), 1u);  // an unproven refusal is passed on once
+    EXPECT_EQ(m_replies[0].code, 401);
+    m_core.Receive(DeviceReply(request), m_sink);
+    ASSERT_EQ(m_replies.size(), 2u);  // and the device's proven answer still counts
+    EXPECT_EQ(m_replies[1].code, 200);
+}
+
+TEST_F(ChannelCoreTest, OwnRequestsMalformedDatagramsAndDuplicateChallengesHaveNoEffect) {
+    ASSERT_TRUE(Start(kPassword));
+    const auto ownRequest = m_sink.sent.back();
+    const auto challenge = std::get<wire::Outgoing>(ToDevice()).datagram;
+    m_core.Receive(ownRequest, m_sink);
+    for (const auto& datagram : testing::MalformedDatagrams()) {
+        m_core.Receive(datagram.bytes, m_sink);
+    }
+    EXPECT_TRUE(m_sink.sent.empty());
+    m_core.Receive(challenge, m_sink);
+    m_core.Receive(challenge, m_sink);
+    ASSERT_EQ(m_sink.sent.size(), 1u);           // one command per try
+    m_core.Receive(m_sink.sent.back(), m_sink);  // our own command, echoed
+    EXPECT_EQ(m_sink.sent.size(), 1u);
+    EXPECT_TRUE(m_found.empty());
+    EXPECT_TRUE(m_replies.empty());
+}
+
+TEST_F(ChannelCoreTest, RetriesWithoutAnAnswerThenGivesUp) {
+    ASSERT_TRUE(Start(kPassword));
+    m_sink.sent.clear();
+    EXPECT_EQ(m_core.Tick(m_now + 500ms, m_sink), m_now + ChannelCore::kTryInterval);
+    EXPECT_TRUE(m_sink.sent.empty());
+    m_core.Tick(m_now + 1s, m_sink);
+    ASSERT_EQ(m_sink.sent.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<wire::ChallengeRequest>(*wire::Decode(m_sink.sent[0])));
+    EXPECT_FALSE(m_core.Tick(m_now + 2s, m_sink));
+    EXPECT_EQ(m_core.OpenCommands(), 0u);
+}
+
+TEST_F(ChannelCoreTest, RefusesCommandsThatCannotBeSentWhole) {
+    const std::string longName(41, 'n');
+    const std::string longUser(64, 'u');
+    struct Case {
+        const char* name;
+        DeviceTarget target;
+        std::int32_t kind;
+        const void* payload;
+    };
+    const Case cases[] = {
+        {"unknown kind", {&m_self, kUser, kPassword}, 3, m_port},
+        {"no payload", {&m_self, kUser, kPassword}, SetPort, nullptr},
+        {"name too long", {&m_self, kUser, kPassword}, SetDeviceName, longName.c_str()},
+        {"user too long", {&m_self, longUser.c_str(), kPassword}, SetPort, m_port},
+        {"no password", {&m_self, kUser, nullptr}, SetPort, m_port},
+        {"no record", {nullptr, kUser, kPassword}, SetPort, m_port},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(m_core.StartCommand(c.target, c.kind, c.payload, m_now, m_sink)) << c.name;
+    }
+    m_sink.failing = true;
+    EXPECT_FALSE(Start(kPassword));
+    EXPECT_EQ(m_core.OpenCommands(), 0u);
+}
+
+TEST_F(ChannelCoreTest, OpenCommandsStayBounded) {
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(Start(kPassword));
+    EXPECT_EQ(m_core.OpenCommands(), ChannelCore::kMaxOpenCommands);
+}
+
+TEST_F(ChannelCoreTest, SetNetworkTakesTheRecordFromItsIpFieldOn) {
+    DeviceRecord outgoing{};
+    std::strcpy(outgoing.ip, "10.0.0.50");
+    std::strcpy(outgoing.mask, "255.255.0.0");
+    std::strcpy(outgoing.mac, m_self.mac);
+    std::strcpy(outgoing.gateway, "10.0.0.1");
+    outgoing.dhcp = 1;
+    std::memcpy(outgoing.opaque, m_self.opaque, sizeof outgoing.opaque);
+    ASSERT_TRUE(Start(kPassword, SetNetwork, outgoing.ip));
+    m_core.Receive(std::get<wire::Outgoing>(ToDevice()).datagram, m_sink);
+    const auto request = std::get<wire::CommandRequest>(ToDevice());
+    const auto network = std::get<wire::NetworkSettings>(*request.body);
+    EXPECT_EQ(network.ip, "10.0.0.50");
+    EXPECT_EQ(network.mask, "255.255.0.0");
+    EXPECT_EQ(network.mac, m_self.mac);
+    EXPECT_EQ(network.gateway, "10.0.0.1");
+    EXPECT_TRUE(network.dhcp);
+    EXPECT_EQ(std::memcmp(network.opaque.data(), m_self.opaque, 16), 0);
+}
+
+}  // namespace
+}  // namespace veskor

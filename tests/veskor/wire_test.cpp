@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/veskor/sample_datagrams.h"
+#include "wire.h"
+#include "wire_body.h"
+
+namespace veskor::wire {
+namespace {
+
+using testing::kPassword;
+using testing::SampleRecord;
+
+bool SameRecord(const DeviceRecord& a, const DeviceRecord& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(WireTest, EveryTypeRoundTrips) {
+    const auto valid = testing::ValidDatagrams();
+    ASSERT_EQ(valid.size(), 6u);
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        const auto message = Decode(valid[i].bytes);
+        ASSERT_TRUE(message) << valid[i].name;
+        EXPECT_EQ(message->index(), i) << valid[i].name;
+    }
+    const auto answer = std::get<Answer>(*Decode(valid[1].bytes));
+    EXPECT_TRUE(SameRecord(answer.record, SampleRecord()));
+
+    const auto challenge = std::get<Challenge>(*Decode(valid[3].bytes));
+    EXPECT_EQ(challenge.token, (Token{8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(challenge.deviceId, "CAM-1");
+    EXPECT_EQ(challenge.nonce, Nonce{42});
+
+    const auto command = std::get<Command>(*Decode(valid[4].bytes));
+    EXPECT_EQ(command.kind, static_cast<std::uint32_t>(SetPort));
+    EXPECT_EQ(command.user, "admin");
+    EXPECT_EQ(std::get<PortSetting>(*DecodeBody(command.kind, command.body)).port, "8080");
+
+    const auto reply = std::get<Reply>(*Decode(valid[5].bytes));
+    EXPECT_EQ(reply.status, kStatusDone);
+    EXPECT_EQ(reply.nonce, command.nonce);
+    EXPECT_TRUE(SameRecord(reply.record, SampleRecord()));
+}
+
+TEST(WireTest, MalformedDatagramsAreDropped) {
+    for (const auto& datagram : testing::MalformedDatagrams()) {
+        EXPECT_FALSE(Decode(datagram.bytes)) << datagram.name;
+    }
+}
+
+TEST(WireTest, RecordFieldsSitAtTheirOffsets) {
+    DeviceRecord record = SampleRecord();
+    std::strcpy(record.takenIp, "10.1.2.3");
+    const auto datagram = EncodeAnswer(record);
+    ASSERT_EQ(datagram.size(), kHeaderSize + 484);
+    const auto text = [&](std::size_t offset) {
+        return std::string(reinterpret_cast<const char*>(&datagram[kHeaderSize + offset]));
+    };
+    EXPECT_EQ(text(0), "CAM-1");
+    EXPECT_EQ(text(74), "V5.2.1");
+    EXPECT_EQ(text(107), record.name);
+    EXPECT_EQ(text(160), "10.1.2.3");
+    EXPECT_EQ(text(214), "80");
+    EXPECT_EQ(text(232), "192.168.1.88");
+    EXPECT_EQ(text(248), "255.255.255.0");
+    EXPECT_EQ(text(264), "00:11:22:33:44:55");
+    EXPECT_EQ(text(282), "192.168.1.1");
+    const std::uint8_t dhcpBigEndian[] = {0, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(&datagram[kHeaderSize + 300], dhcpBigEndian, 4), 0);
+    EXPECT_EQ(std::memcmp(&datagram[kHeaderSize + 308], record.opaque, 16), 0);
+    EXPECT_EQ(text(340), "UID-0001");
+}
+
+TEST(WireTest, ReceivedTextFieldsAreTerminatedWithinTheirFields) {
+    // Every byte set: no text field carries its terminator, reserved bytes are not zero.
+    auto datagram = EncodeAnswer(SampleRecord());
+    std::memset(&datagram[kHeaderSize], 'A', 484);
+    const auto record = std::get<Answer>(*Decode(datagram)).record;
+    EXPECT_EQ(std::strlen(record.id), sizeof record.id - 1);
+    EXPECT_EQ(std::strlen(record.version), sizeof record.version - 1);
+    EXPECT_EQ(std::strlen(record.name), sizeof record.name - 1);
+    EXPECT_EQ(std::strlen(record.takenIp), sizeof record.takenIp - 1);
+    EXPECT_EQ(std::strlen(record.port), sizeof record.port - 1);
+    EXPECT_EQ(std::strlen(record.ip), sizeof record.ip - 1);
+    EXPECT_EQ(std::strlen(record.mask), sizeof record.mask - 1);
+    EXPECT_EQ(std::strlen(record.mac), sizeof record.mac - 1);
+    EXPECT_EQ(std::strlen(record.gateway), sizeof record.gateway - 1);
+    EXPECT_EQ(std::strlen(record.uid), sizeof record.uid - 1);
+    EXPECT_EQ(record.dhcp, 1);
+    const DeviceRecord zero{};
+    EXPECT_EQ(std::memcmp(record.reserved1, zero.reserved1, sizeof zero.reserved1), 0);
+    EXPECT_EQ(std::memcmp(record.reserved4, zero.reserved4, sizeof zero.reserved4), 0);
+}
+
+TEST(WireTest, BodiesRoundTripAndRefuseTextsTooLongForTheirFields) {
+    NetworkSettings network{"10.0.0.9", "255.0.0.0", "AA:BB:CC:DD:EE:FF", "10.0.0.1", true, {}};
+    network.opaque[15] = 0x77;
+    const auto bytes = EncodeBody(network);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), *BodySize(SetNetwork));
+    const auto decoded = std::get<NetworkSettings>(*DecodeBody(SetNetwork, *bytes));
+    EXPECT_EQ(decoded.ip, network.ip);
+    EXPECT_EQ(decoded.mac, network.mac);
+    EXPECT_EQ(decoded.gateway, network.gateway);
+    EXPECT_TRUE(decoded.dhcp);
+    EXPECT_EQ(decoded.opaque, network.opaque);
+
+    EXPECT_TRUE(EncodeBody(NameSetting{std::string(40, 'n')}));
+    EXPECT_FALSE(EncodeBody(NameSetting{std::string(41, 'n')}));
+    EXPECT_FALSE(EncodeBody(PortSetting{std::string(18, '8')}));
+    network.ip = "1234567890123456";
+    EXPECT_FALSE(EncodeBody(network));
+    EXPECT_FALSE(EncodeCommand({}, std::string(74, 'i'), {}, SetPort, "u",
+                               *EncodeBody(PortSetting{"80"}), kPassword));
+    EXPECT_FALSE(EncodeCommand({}, "id", {}, SetPort, std::string(64, 'u'),
+                               *EncodeBody(PortSetting{"80"}), kPassword));
+}
+
+TEST(WireTest, ProofsHoldOnlyForThePasswordAndTheExactBytes) {
+    const auto valid = testing::ValidDatagrams();
+    const auto& commandBytes = valid[4].bytes;
+    const auto command = std::get<Command>(*Decode(commandBytes));
+    EXPECT_TRUE(HasValidProof(command, kPassword));
+    EXPECT_FALSE(HasValidProof(command, "s3cret "));
+    EXPECT_FALSE(HasValidProof(command, ""));
+    // No byte before the proof can change without breaking it, the password never appears.
+    for (std::size_t at = 0; at < commandBytes.size() - 32; ++at) {
+        auto changed = commandBytes;
+        changed[at] ^= 0x01;
+        const auto decoded = Decode(changed);
+        const auto* changedCommand = decoded ? std::get_if<Command>(&*decoded) : nullptr;
+        if (changedCommand) {
+            EXPECT_FALSE(HasValidProof(*changedCommand, kPassword)) << at;
+        }
+    }
+    const std::string wire(commandBytes.begin(), commandBytes.end());
+    EXPECT_EQ(wire.find(kPassword), std::string::npos);
+
+    const auto reply = std::get<Reply>(*Decode(valid[5].bytes));
+    EXPECT_TRUE(HasValidProof(reply, kPassword));
+    EXPECT_FALSE(HasValidProof(reply, "guess"));
+}
+
+}  // namespace
+}  // namespace veskor::wire
