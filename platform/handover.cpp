@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <future>
+#include <memory>
 
 bool IsUiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -13,10 +15,16 @@ void SendToUiThread(std::function<void()> fn) {
         fn();
         return;
     }
-    // A blocking queued call to the application object: served by the user-interface
-    // thread's event loop, and released unrun if that loop's events are dropped at the end.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn),
-                              Qt::BlockingQueuedConnection);
+    // The promise travels with the call: the worker wakes when the call has run, and also when
+    // the call is dropped unrun because the application ends first. Waiting on a standard
+    // future, not inside Qt, also lets the thread sanitizer see the hand-over.
+    auto served = std::make_shared<std::promise<void>>();
+    std::future<void> done = served->get_future();
+    PostToUiThread([fn = std::move(fn), served = std::move(served)] {
+        fn();
+        served->set_value();
+    });
+    done.wait();
 }
 
 void PostToUiThread(std::function<void()> fn) {
