@@ -26,6 +26,7 @@ constexpr uint16_t kMulticastPort = 12109;
 constexpr const char* kBroadcastAddress = "255.255.255.255";
 constexpr uint16_t kBroadcastPort = 12222;
 constexpr int kPollMs = 200;
+constexpr int kReceiveBuffer = 4 << 20;
 
 sockaddr_in Endpoint(const char* ip, uint16_t port) {
     sockaddr_in address{};
@@ -106,6 +107,11 @@ bool DiscoveryResponder::Open(std::string& error) {
         }
         setsockopt(channel->fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         setsockopt(channel->fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        // The broadcast answers of all cameras in this namespace come back to this socket: room
+        // for a whole burst, so that a probe or command arriving meanwhile is not dropped.
+        if (setsockopt(channel->fd, SOL_SOCKET, SO_RCVBUFFORCE, &kReceiveBuffer,
+                       sizeof kReceiveBuffer) != 0)
+            setsockopt(channel->fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
         if (!BindToInterface(channel->fd, interface_)) {
             error = SystemError("bind to " + interface_);
             return false;
