@@ -27,6 +27,7 @@ enum WizardPageIndex {
 
 // Every page may have destroy handling: the frame runs it for all pages in index order at its
 // end, before it closes the channels and frees the pages. Stop and wait for workers here.
+// The interfaces below derive from it virtually, so a page's own base class may implement it.
 class IWizardPage {
 public:
     virtual ~IWizardPage() = default;
@@ -34,14 +35,14 @@ public:
 };
 
 // Device list page (index 1): the channels its search opened; the frame reads them.
-class IDeviceListPage : public IWizardPage {
+class IDeviceListPage : public virtual IWizardPage {
 public:
     std::atomic<VeskorHandle> m_hBroadcastChannel{nullptr};
     std::atomic<VeskorHandle> m_hMulticastChannel{nullptr};
 };
 
 // Network settings page (index 2): the frame fills the channels before it calls ApplySettings.
-class ISettingsPage : public IWizardPage {
+class ISettingsPage : public virtual IWizardPage {
 public:
     VeskorHandle m_hBroadcastChannel = nullptr;
     VeskorHandle m_hMulticastChannel = nullptr;
@@ -50,13 +51,13 @@ public:
 };
 
 // Completion page (index 3). SetResult may be called on any thread.
-class ICompletionPage : public IWizardPage {
+class ICompletionPage : public virtual IWizardPage {
 public:
     virtual void SetResult(int success, std::string address, int port) = 0;
 };
 
 // WiFi page (index 4).
-class IWifiPage : public IWizardPage {
+class IWifiPage : public virtual IWizardPage {
 public:
     virtual void ClearNetworkList() = 0;
 };

@@ -1,0 +1,60 @@
+#include "pages/wizard_page.h"
+
+#include <QPainter>
+
+#include "app/translate.h"
+#include "controls/MyStatic.h"
+#include "controls/XPGroupBox.h"
+#include "controls/xSkinButton.h"
+#include "res/dialog_templates.h"
+
+ControlFactory SkinnedControls(ControlFactory pageFactory) {
+    return [pageFactory = std::move(pageFactory)](const ControlTemplate& control,
+                                                  QWidget* parent) -> QWidget* {
+        if (pageFactory)
+            if (QWidget* made = pageFactory(control, parent)) return made;
+        switch (control.kind) {
+            case ControlKind::GroupBox:
+                return new CXPGroupBox(parent);
+            case ControlKind::StaticText:
+                return new CMyStatic(parent);
+            case ControlKind::PushButton:
+                return new CxSkinButton(parent);
+            default:
+                return nullptr;
+        }
+    };
+}
+
+void StyleGroupBox(CXPGroupBox* groupBox) {
+    const QColor frame(69, 69, 69), title(153, 153, 153), back(41, 41, 41);
+    groupBox->SetFrameColor(frame)
+        .SetTitleColor(title)
+        .SetBackColors(back, back)
+        .SetTitleBold(true);
+}
+
+CWizardPage::CWizardPage(QWidget* parent, int templateId, std::span<const LayoutEntry> layout,
+                         const ControlFactory& pageFactory)
+    : QDialog(parent), m_layoutEntries(layout) {
+    const DialogTemplate& dialogTemplate = *FindDialogTemplate(templateId);
+    ApplyDialogTemplate(this, dialogTemplate);
+    BuildDialogControls(this, dialogTemplate, SkinnedControls(pageFactory));
+    TranslateWindowTexts(this);
+    m_layout.RecordClient(rect());
+    for (const LayoutEntry& entry : m_layoutEntries) m_layout.RegisterLayout(entry.id, entry.flags);
+    setGeometry(InitialPageRect(this));
+}
+
+void CWizardPage::OnDestroy() {
+    for (const LayoutEntry& entry : m_layoutEntries) m_layout.UnregisterLayout(entry.id);
+}
+
+void CWizardPage::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_layout.OnSize(this);
+}
+
+void CWizardPage::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), kPageBackground);
+}

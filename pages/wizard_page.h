@@ -1,0 +1,53 @@
+#pragma once
+// How every page of the wizard is made and laid out: its template's controls (the skinned ones
+// where the page's members are skinned controls), their texts through the string file, its
+// layout entries, its first place on the frame, and the plain dark background.
+
+#include <QColor>
+#include <QDialog>
+
+#include <span>
+
+#include "app/layout_registry.h"
+#include "app/wizard_frame.h"
+#include "platform/dialog_builder.h"
+
+class CXPGroupBox;
+
+// The plain page background of the dark look.
+inline constexpr QColor kPageBackground(32, 48, 60);
+
+struct LayoutEntry {
+    int id;
+    int flags;
+};
+
+// The wizard's controls for a template: group boxes become CXPGroupBox, static texts
+// CMyStatic, push buttons CxSkinButton; `pageFactory`, when given, is asked first.
+ControlFactory SkinnedControls(ControlFactory pageFactory = {});
+
+// The dark look of a page's group box: frame 69, title 153, backgrounds 41 (grey levels), bold.
+void StyleGroupBox(CXPGroupBox* groupBox);
+
+class CWizardPage : public QDialog, public virtual IWizardPage {
+    Q_OBJECT
+
+public:
+    // Builds the page from template `templateId` with SkinnedControls(pageFactory), translates
+    // its texts, records its template-sized client area, enters `layout` (which must outlive
+    // the page) and moves the page onto its parent's client area less 40 pixels at the bottom.
+    CWizardPage(QWidget* parent, int templateId, std::span<const LayoutEntry> layout,
+                const ControlFactory& pageFactory = {});
+
+    // Removes the layout entries the page made.
+    void OnDestroy() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    CLayoutRegistry m_layout;
+
+private:
+    std::span<const LayoutEntry> m_layoutEntries;
+};
