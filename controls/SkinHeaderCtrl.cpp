@@ -50,6 +50,13 @@ QSize CSkinHeaderCtrl::sizeHint() const {
     return hint;
 }
 
+QString CSkinHeaderCtrl::DisplayedTitle(int logical) const {
+    const QString title =
+        model() ? model()->headerData(logical, orientation()).toString() : QString();
+    const int width = sectionSize(logical) - 2 * kTitleInset;
+    return QFontMetrics(m_titleFont).elidedText(title, Qt::ElideRight, width);
+}
+
 void CSkinHeaderCtrl::paintEvent(QPaintEvent*) {
     QPainter target(viewport());
     const QRect client = viewport()->rect();
@@ -62,7 +69,6 @@ void CSkinHeaderCtrl::paintEvent(QPaintEvent*) {
                        QRect(3, 0, 1, skinHeight));
     painter.setFont(m_titleFont);
     painter.setPen(kTitleColour);
-    const QFontMetrics metrics(m_titleFont);
     for (int visual = 0; visual < count(); ++visual) {
         const int logical = logicalIndex(visual);
         if (isSectionHidden(logical)) continue;
@@ -73,9 +79,7 @@ void CSkinHeaderCtrl::paintEvent(QPaintEvent*) {
         painter.drawPixmap(QRect(item.left() + item.width() - 2, 0, 2, item.height()), m_skin,
                            QRect(3, 0, 2, skinHeight));
         const QRect textRect = item.adjusted(kTitleInset, kTitleInset, -kTitleInset, -kTitleInset);
-        const QString title =
-            model() ? model()->headerData(logical, orientation()).toString() : QString();
         painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                         metrics.elidedText(title, Qt::ElideRight, textRect.width()));
+                         DisplayedTitle(logical));
     }
 }

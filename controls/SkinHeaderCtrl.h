@@ -15,6 +15,8 @@ public:
     explicit CSkinHeaderCtrl(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    // The title of a column as painted: cut to an ellipsis when the column is too narrow.
+    QString DisplayedTitle(int logical) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

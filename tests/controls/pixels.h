@@ -19,7 +19,7 @@ inline QColor At(const QImage& image, int x, int y) {
 
 // Whether any pixel of `area` (all of the image when empty) has exactly `colour`.
 inline bool HasColour(const QImage& image, const QColor& colour, QRect area = {}) {
-    if (area.isEmpty()) area = image.rect();
+    area = area.isEmpty() ? image.rect() : area & image.rect();
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             if (image.pixelColor(x, y).rgb() == colour.rgb() &&
