@@ -14,7 +14,7 @@ std::string OptionWord(std::string_view name) {
 
 Arguments::Arguments(std::vector<std::string> words) : m_words(std::move(words)) {}
 
-void Arguments::Fail(std::string message) {
+void Arguments::Reject(std::string message) {
     if (m_error.empty()) m_error = std::move(message);
 }
 
@@ -23,7 +23,7 @@ std::optional<std::string> Arguments::Value(std::string_view name) {
     auto found = std::find(m_words.begin(), m_words.end(), option);
     if (found == m_words.end()) return std::nullopt;
     if (found + 1 == m_words.end()) {
-        Fail(option + " needs a value");
+        Reject(option + " needs a value");
         m_words.erase(found);
         return std::nullopt;
     }
@@ -34,7 +34,7 @@ std::optional<std::string> Arguments::Value(std::string_view name) {
 
 std::string Arguments::Required(std::string_view name) {
     auto value = Value(name);
-    if (!value) Fail(OptionWord(name) + " is required");
+    if (!value) Reject(OptionWord(name) + " is required");
     return value.value_or("");
 }
 
@@ -49,7 +49,7 @@ std::string Arguments::Positional(std::string_view what) {
     auto found = std::find_if(m_words.begin(), m_words.end(),
                               [](const std::string& word) { return !word.starts_with("--"); });
     if (found == m_words.end()) {
-        Fail("missing " + std::string(what));
+        Reject("missing " + std::string(what));
         return {};
     }
     std::string value = *found;
@@ -66,7 +66,7 @@ double Arguments::Number(std::string_view name, double fallback, double low, dou
     if (error != std::errc() || last != end || number < low || number > high) {
         char range[64];
         std::snprintf(range, sizeof range, " must be a number from %g to %g", low, high);
-        Fail(OptionWord(name) + range);
+        Reject(OptionWord(name) + range);
         return fallback;
     }
     return number;
@@ -78,6 +78,6 @@ bool Arguments::WantsHelp() const {
 }
 
 bool Arguments::Finish() {
-    if (!m_words.empty()) Fail("unexpected argument: " + m_words.front());
+    if (!m_words.empty()) Reject("unexpected argument: " + m_words.front());
     return m_error.empty();
 }

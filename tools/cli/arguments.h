@@ -22,6 +22,9 @@ public:
     // A number option within [low, high], fallback when absent.
     double Number(std::string_view name, double fallback, double low, double high);
 
+    // Records an error of the command's own checks.
+    void Reject(std::string message);
+
     // True when the command asked for help (--help or -h anywhere).
     bool WantsHelp() const;
     // False, with Error() set, when an error happened or words were left over.
@@ -29,8 +32,6 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    void Fail(std::string message);
-
     std::vector<std::string> m_words;  // not taken yet
     std::string m_error;
 };

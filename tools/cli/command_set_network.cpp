@@ -22,12 +22,16 @@ bool IsAddress(const std::string& text) {
 }  // namespace
 
 int RunSetNetwork(Arguments& arguments) {
-    const bool dhcp = arguments.Flag("dhcp");
-    // With DHCP the device ignores these; when left out, the current values go along.
-    const auto ip = dhcp ? arguments.Value("ip") : arguments.Required("ip");
-    const auto mask = dhcp ? arguments.Value("mask") : arguments.Required("mask");
-    const auto gateway = dhcp ? arguments.Value("gateway") : arguments.Required("gateway");
+    // Values first, so that a value such as a password that reads "--dhcp" stays a value.
+    const auto ip = arguments.Value("ip");
+    const auto mask = arguments.Value("mask");
+    const auto gateway = arguments.Value("gateway");
     const DeviceCommandOptions options = TakeDeviceCommandOptions(arguments);
+    const bool dhcp = arguments.Flag("dhcp");
+    // With DHCP the device ignores them; when left out, the current values go along.
+    if (!dhcp && !(ip && mask && gateway)) {
+        arguments.Reject("--ip, --mask and --gateway are required without --dhcp");
+    }
     if (!arguments.Finish()) return UsageError("set-network", arguments);
     for (const auto& [name, value] :
          {std::pair{"--ip", ip}, {"--mask", mask}, {"--gateway", gateway}}) {
