@@ -44,7 +44,8 @@ public:
     virtual ~HostSource() = default;
     // The PC's host name, empty when it cannot be read.
     virtual std::string HostName() const = 0;
-    // The first IPv4 address the name resolves to, as text; empty when it does not resolve.
+    // The first IPv4 address the name resolves to, other than a loopback address, as text;
+    // empty when there is none.
     virtual std::string ResolveFirstAddress(const std::string& hostName) const = 0;
 };
 

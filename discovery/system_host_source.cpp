@@ -18,8 +18,13 @@ std::string SystemHostSource::ResolveFirstAddress(const std::string& hostName) c
     addrinfo* found = nullptr;
     if (getaddrinfo(hostName.c_str(), nullptr, &hints, &found) != 0 || !found) return {};
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    if (!inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) return {};
-    return text;
+    // Linux systems commonly map their own name to a loopback address as well, which no
+    // camera can reach: the first other address is the PC's.
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+        if ((ntohl(address->sin_addr.s_addr) >> 24) == 127) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) return text;
+    }
+    return {};
 }

@@ -24,7 +24,7 @@ public:
     std::optional<std::vector<InterfaceTraffic>> ReadTraffic() const override;
 };
 
-// gethostname and getaddrinfo.
+// gethostname and getaddrinfo; loopback addresses are passed over.
 class SystemHostSource : public HostSource {
 public:
     std::string HostName() const override;

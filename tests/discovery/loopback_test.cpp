@@ -78,6 +78,10 @@ TEST(SocketEcho, LoopbackAnswers) {
     EXPECT_EQ(result.status, kEchoAnswered);
 }
 
+TEST(SystemHost, PassesOverLoopbackAddresses) {
+    EXPECT_EQ(SystemHostSource().ResolveFirstAddress("localhost"), "");
+}
+
 TEST(SystemTraffic, ListsLoopbackLast) {
     const auto interfaces = SystemTrafficSource().ReadTraffic();
     ASSERT_TRUE(interfaces);

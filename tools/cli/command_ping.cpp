@@ -30,8 +30,8 @@ const char* StatusText(std::uint32_t status) {
 }  // namespace
 
 int RunPing(Arguments& arguments) {
-    const std::string address = arguments.Positional("ADDRESS");
     const double timeoutMs = arguments.Number("timeout", 1000, 1, 60000);
+    const std::string address = arguments.Positional("ADDRESS");
     if (!arguments.Finish()) return UsageError("ping", arguments);
     const auto parsed = ParseAddressText(address);
     if (!parsed) return Failure("ping", "not an IPv4 address: " + address);
