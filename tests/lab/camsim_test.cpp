@@ -14,6 +14,7 @@
 #include "cgi_handler.h"
 #include "http_request.h"
 #include "key_values.h"
+#include "lab_env.h"
 #include "sim_options.h"
 #include "web_server.h"
 
@@ -27,24 +28,12 @@ ParsedOptions Parse(std::vector<std::string> args) {
 
 // The request exactly as the wizard's CGI client writes it.
 std::string WizardRequest(const std::string& requestLine, const std::string& account) {
-    static const char* alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (size_t i = 0; i < account.size(); i += 3) {
-        uint32_t g = static_cast<uint8_t>(account[i]) << 16;
-        if (i + 1 < account.size()) g |= static_cast<uint8_t>(account[i + 1]) << 8;
-        if (i + 2 < account.size()) g |= static_cast<uint8_t>(account[i + 2]);
-        encoded += alphabet[g >> 18 & 63];
-        encoded += alphabet[g >> 12 & 63];
-        encoded += i + 1 < account.size() ? alphabet[g >> 6 & 63] : '=';
-        encoded += i + 2 < account.size() ? alphabet[g & 63] : '=';
-    }
     return requestLine +
            " HTTP/1.1\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
            "Accept-Encoding: gzip, deflate\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; "
            "Windows NT 5.1; SV1; .NET CLR 2.0.50727)\r\nHost: 127.0.0.1\r\n"
            "Connection: Keep-Alive\r\nAuthorization: Basic " +
-           encoded + "\r\n\r\n";
+           labtest::Base64Encode(account) + "\r\n\r\n";
 }
 
 // What the wizard's client accepts as a successful answer.

@@ -19,9 +19,7 @@
 
 namespace labtest {
 
-namespace {
-
-std::string Base64(const std::string& text) {
+std::string Base64Encode(const std::string& text) {
     static const char* alphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -36,6 +34,8 @@ std::string Base64(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 LabCamera ParseCamera(const std::string& netns, const std::string& keys) {
     LabCamera camera;
@@ -125,8 +125,8 @@ std::string HttpGet(const std::string& ip, int port, const std::string& target,
     std::string answer;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + ip +
-                                    "\r\nAuthorization: Basic " + Base64(user + ":" + password) +
-                                    "\r\n\r\n";
+                                    "\r\nAuthorization: Basic " +
+                                    Base64Encode(user + ":" + password) + "\r\n\r\n";
         if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(request.size())) {
             char buffer[4096];

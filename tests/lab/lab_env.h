@@ -46,6 +46,9 @@ private:
 std::string HttpGet(const std::string& ip, int port, const std::string& target,
                     const std::string& user, const std::string& password);
 
+// Standard Base64, as Basic authentication carries the account.
+std::string Base64Encode(const std::string& text);
+
 // Whether a process of that id still runs.
 bool ProcessAlive(int pid);
 // The ids of the processes in a lab namespace (ip netns pids).

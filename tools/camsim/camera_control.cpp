@@ -1,8 +1,8 @@
 #include "camera_control.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "decimal.h"
 #include "ipv4.h"
 
 namespace camsim {
@@ -134,20 +134,18 @@ CommandStatus CameraControl::SetNetwork(size_t camera, const NetworkChange& chan
 }
 
 CommandStatus CameraControl::SetPort(size_t camera, const std::string& portText) {
-    unsigned port = 0;
-    const char* end = portText.data() + portText.size();
-    auto [ptr, ec] = std::from_chars(portText.data(), end, port);
-    if (ec != std::errc() || ptr != end || port == 0 || port > 65535)
-        return CommandStatus::BadValue;
+    const auto parsed = ParseDecimal(portText, 1, 65535);
+    if (!parsed) return CommandStatus::BadValue;
+    const auto port = static_cast<uint16_t>(*parsed);
     const CameraSettings s = cameras_.Get(camera).settings;
     if (port != s.port) {
         std::string error;
-        if (!web_.Listen(camera, s.ip, static_cast<uint16_t>(port), error)) {
+        if (!web_.Listen(camera, s.ip, port, error)) {
             Warn("cannot move web port: " + error);
             return CommandStatus::Failed;
         }
     }
-    cameras_.With(camera, [&](SimCamera& cam) { cam.settings.port = static_cast<uint16_t>(port); });
+    cameras_.With(camera, [&](SimCamera& cam) { cam.settings.port = port; });
     return CommandStatus::Done;
 }
 

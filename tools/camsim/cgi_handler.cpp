@@ -1,8 +1,9 @@
 #include "cgi_handler.h"
 
-#include <charconv>
 #include <map>
 #include <optional>
+
+#include "decimal.h"
 
 namespace camsim {
 
@@ -98,14 +99,6 @@ std::string SurveyBody(const Behaviour& behaviour) {
     return body;
 }
 
-std::optional<int> SmallNumber(const std::string& text, int low, int high) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || value < low || value > high) return std::nullopt;
-    return value;
-}
-
 bool IsPrintable(const std::string& text) {
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7f) return false;
@@ -124,9 +117,9 @@ std::optional<WifiSettings> ReadWifiItems(const std::map<std::string, std::strin
     for (const auto& [name, field] : numbers) {
         auto item = items.find(name);
         if (item == items.end()) continue;
-        auto value = SmallNumber(item->second, 0, field.second);
+        auto value = ParseDecimal(item->second, 0, field.second);
         if (!value) return std::nullopt;
-        wifi.*(field.first) = *value;
+        wifi.*(field.first) = static_cast<int>(*value);
     }
     if (auto ssid = items.find("-wf_ssid"); ssid != items.end()) {
         if (ssid->second.size() > kMaxSsidBytes || !IsPrintable(ssid->second)) return std::nullopt;

@@ -1,6 +1,5 @@
 #include "sim_options.h"
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -8,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "decimal.h"
 #include "ipv4.h"
 #include "key_values.h"
 
@@ -23,14 +23,6 @@ constexpr size_t kMacBytes = 18;
 constexpr size_t kUidBytes = 144;
 constexpr size_t kAddressBytes = 16;
 constexpr size_t kMaxConfigBytes = 1 << 20;
-
-std::optional<long> ParseInteger(const std::string& text, long low, long high) {
-    long value = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || value < low || value > high) return std::nullopt;
-    return value;
-}
 
 bool FitsField(const std::string& text, size_t fieldBytes) {
     return text.size() < fieldBytes;
@@ -91,7 +83,7 @@ bool Parser::ApplyOption(const std::string& name, const std::string& value, bool
     SimOptions& o = result_.options;
     Behaviour& b = o.behaviour;
     auto milliseconds = [&](int& target) {
-        auto ms = ParseInteger(value, 0, 600000);
+        auto ms = ParseDecimal(value, 0, 600000);
         if (!ms) return Fail("--" + name + " takes milliseconds from 0 to 600000");
         target = static_cast<int>(*ms);
         return true;
@@ -189,7 +181,7 @@ bool Parser::AddCamera(const std::string& keys) {
         } else if (key == "version") {
             camera.version = value;
         } else if (key == "port") {
-            auto port = ParseInteger(value, 1, 65535);
+            auto port = ParseDecimal(value, 1, 65535);
             if (!port) return Fail("--camera: port must be 1 to 65535: " + value);
             camera.port = static_cast<uint16_t>(*port);
         } else if (key == "ip") {
