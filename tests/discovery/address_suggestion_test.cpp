@@ -79,6 +79,19 @@ void WaitForTimer(CIcmpEcho& service) {
     while (service.IsSuggestionPending()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// Starts the suggestion and lets its timer run.
+void RunTimer(CIcmpEcho& service, const char* address) {
+    service.StartSuggestion(address);
+    WaitForTimer(service);
+}
+
+// The record a call of the settings page gets, null when none.
+DeviceRecord* PageCall(CIcmpEcho& service) {
+    DeviceRecord* record = nullptr;
+    service.GetSuggestion(&record);
+    return record;
+}
+
 TEST(Suggestion, TimerTakesMaskAndGatewayLaterCallsAFreeAddress) {
     FakeNetwork net;
     net.adapters.adapters = {{"wlan0", {{"172.16.0.3", "255.255.0.0"}}, {}}, Eth0()};
@@ -89,8 +102,7 @@ TEST(Suggestion, TimerTakesMaskAndGatewayLaterCallsAFreeAddress) {
     EXPECT_EQ(net.adapters.Reads(), 1);
     EXPECT_TRUE(net.echo.Asked().empty());
 
-    DeviceRecord* record = nullptr;
-    net.service.GetSuggestion(&record);
+    DeviceRecord* record = PageCall(net.service);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(FieldText(record->ip), "192.168.1.102");
     EXPECT_EQ(FieldText(record->mask), "255.255.255.0");
@@ -98,9 +110,8 @@ TEST(Suggestion, TimerTakesMaskAndGatewayLaterCallsAFreeAddress) {
     EXPECT_EQ(record->dhcp, 0);
 
     record->dhcp = 1;  // the settings page may write into the record
-    DeviceRecord* again = nullptr;
     net.echo.answering.insert("192.168.1.102");
-    net.service.GetSuggestion(&again);
+    DeviceRecord* again = PageCall(net.service);
     EXPECT_EQ(again, record);
     EXPECT_EQ(FieldText(again->ip), "192.168.1.103");
     EXPECT_EQ(again->dhcp, 0);
@@ -110,13 +121,11 @@ TEST(Suggestion, UnreadableAdaptersKeepTheFirstStepForTheNextCall) {
     FakeNetwork net;
     net.adapters.adapters = {Eth0()};
     net.adapters.FailNextReads(2);
-    net.service.StartSuggestion("192.168.1.100");
-    WaitForTimer(net.service);
+    RunTimer(net.service, "192.168.1.100");
     EXPECT_EQ(net.adapters.Reads(), 2);
 
     net.adapters.FailNextReads(1);  // a failure is asked once more at once
-    DeviceRecord* record = nullptr;
-    net.service.GetSuggestion(&record);
+    DeviceRecord* record = PageCall(net.service);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(net.adapters.Reads(), 4);
     EXPECT_EQ(FieldText(record->mask), "255.255.255.0");
@@ -125,20 +134,18 @@ TEST(Suggestion, UnreadableAdaptersKeepTheFirstStepForTheNextCall) {
 
     FakeNetwork failing;
     failing.adapters.FailNextReads(4);
-    failing.service.StartSuggestion("192.168.1.100");
-    WaitForTimer(failing.service);
-    DeviceRecord* untouched = nullptr;
+    RunTimer(failing.service, "192.168.1.100");
+    DeviceRecord sentinel{};
+    DeviceRecord* untouched = &sentinel;
     failing.service.GetSuggestion(&untouched);
-    EXPECT_EQ(untouched, nullptr) << "out stays untouched while the list cannot be read";
+    EXPECT_EQ(untouched, &sentinel) << "out stays untouched while the list cannot be read";
 }
 
 TEST(Suggestion, NoAdapterWithTheAddressStillEndsTheFirstStep) {
     FakeNetwork net;
     net.adapters.adapters = {Eth0()};
-    net.service.StartSuggestion("0.0.0.0");
-    WaitForTimer(net.service);
-    DeviceRecord* record = nullptr;
-    net.service.GetSuggestion(&record);
+    RunTimer(net.service, "0.0.0.0");
+    DeviceRecord* record = PageCall(net.service);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(FieldText(record->mask), "");
     EXPECT_EQ(FieldText(record->gateway), "");
@@ -154,8 +161,7 @@ TEST(Suggestion, CallsWhileTheTimerIsDueShareTheRecordSafely) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     WaitForTimer(net.service);
-    DeviceRecord* record = nullptr;
-    net.service.GetSuggestion(&record);
+    DeviceRecord* record = PageCall(net.service);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(FieldText(record->mask), "255.255.255.0");
     EXPECT_EQ(FieldText(record->ip), "192.168.1.101");
@@ -165,11 +171,10 @@ TEST(Suggestion, RestartingReplacesThePendingTimer) {
     FakeNetwork net;
     net.adapters.adapters = {Eth0()};
     net.service.StartSuggestion("10.0.0.1");
-    net.service.StartSuggestion("192.168.1.100");
-    WaitForTimer(net.service);
+    RunTimer(net.service, "192.168.1.100");
     EXPECT_EQ(net.adapters.Reads(), 1);
-    DeviceRecord* record = nullptr;
-    net.service.GetSuggestion(&record);
+    DeviceRecord* record = PageCall(net.service);
+    ASSERT_NE(record, nullptr);
     EXPECT_EQ(FieldText(record->gateway), "192.168.1.1");
 }
 
