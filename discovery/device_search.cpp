@@ -15,26 +15,7 @@ constexpr const char* kBroadcastAddress = "255.255.255.255";
 constexpr int kBroadcastPort = 12222;
 constexpr int kChannelQueueDepth = 5;
 
-class VeskorLibrary final : public SearchLibrary {
-public:
-    int Create(const char* address, int port, int n, Handle* handle) override {
-        return VeskorCreate(address, port, n, handle);
-    }
-    void SetLocalInterface(const AddressBlock& block, int addressCount) override {
-        VeskorSetLocalInterface(&block, addressCount);
-    }
-    int SetSearchHandler(Handle handle, VeskorCallback callback, void* context) override {
-        return VeskorSetSearchHandler(handle, callback, context);
-    }
-    void Search(Handle handle) override { VeskorSearch(handle); }
-};
-
 }  // namespace
-
-SearchLibrary& VeskorSearchLibrary() {
-    static VeskorLibrary library;
-    return library;
-}
 
 int ClampSearchCycles(int maxTimes) {
     return std::clamp(maxTimes, 5, 5000);

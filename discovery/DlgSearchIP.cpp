@@ -1,0 +1,295 @@
+#include "discovery/DlgSearchIP.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/settings.h"
+#include "app/text_codec.h"
+#include "controls/MyListCtrl.h"
+#include "controls/XPGroupBox.h"
+#include "controls/xSkinButton.h"
+#include "discovery/address_text.h"
+#include "discovery/system_sources.h"
+#include "discovery/text_field.h"
+#include "platform/combo_items.h"
+#include "platform/desktop.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/thread_handle.h"
+#include "platform/window_text.h"
+#include "res/bitmaps.h"
+
+namespace {
+
+constexpr int kTemplateId = 130;
+constexpr int kNextButton = 1001;
+constexpr int kRefreshButton = 1003;
+constexpr int kDeviceList = 1004;
+constexpr int kSortButton = 1005;
+constexpr int kHint = 1014;
+constexpr int kGroupBox = 1015;
+constexpr int kAdapterBox = 1045;
+constexpr int kAdapterLabel = 1046;
+
+constexpr int kAllEdges = LAYOUT_LEFT | LAYOUT_TOP | LAYOUT_RIGHT | LAYOUT_BOTTOM;
+constexpr LayoutEntry kLayout[] = {
+    {kGroupBox, kAllEdges},
+    {kHint, LAYOUT_LEFT | LAYOUT_BOTTOM},
+    {kRefreshButton, LAYOUT_TOP | LAYOUT_RIGHT},
+    {kSortButton, LAYOUT_TOP | LAYOUT_RIGHT},
+    {kDeviceList, kAllEdges},
+    {kAdapterLabel, LAYOUT_LEFT | LAYOUT_TOP},
+    {kAdapterBox, LAYOUT_LEFT | LAYOUT_TOP},
+};
+
+// The list's columns: titles shown as they are, never looked up.
+struct Column {
+    const char* title;
+    int width;  // before scaling
+};
+constexpr Column kColumns[] = {{"NO", 30},           {"IP Address", 145}, {"Name", 80},
+                               {"MAC Address", 160}, {"UID", 160},        {"Version", 160},
+                               {"port", 55}};
+constexpr int kUidColumn = 4;
+
+constexpr std::size_t kNameBytes = 41;
+const QColor kListGrey(69, 69, 69);
+
+// At most this many found records are taken into the table per message, so that painting and
+// input get their turn during a flood of answers.
+constexpr std::size_t kFoundBatch = 200;
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+}  // namespace
+
+std::vector<int> DeviceListColumnWidths(int scalePercent) {
+    // The factor is the scale less a tenth: 0.9 at 100, 1.4 at 150, kept in single precision.
+    const float scale = static_cast<float>(std::max(scalePercent, 100)) / 100.0f;
+    const float factor = static_cast<float>(scale - 0.1);
+    std::vector<int> widths;
+    for (const Column& column : kColumns)
+        widths.push_back(static_cast<int>(static_cast<float>(column.width * factor)));
+    return widths;
+}
+
+CDlgSearchIP::CDlgSearchIP(QWidget* parent)
+    : CDlgSearchIP(parent, VeskorSearchLibrary(), SystemAdapterSource()) {}
+
+CDlgSearchIP::CDlgSearchIP(QWidget* parent, SearchLibrary& library, const AdapterSource& adapters)
+    : CWizardPage(parent, kTemplateId, kLayout,
+                  [](const ControlTemplate& control, QWidget* parent) -> QWidget* {
+                      return control.kind == ControlKind::ListView ? new CMyListCtrl(parent)
+                                                                   : nullptr;
+                  }),
+      m_search(library, *this),
+      m_table(*this),
+      m_pFrame(FindWizardFrame(this)) {
+    m_list = qobject_cast<CMyListCtrl*>(ControlById(this, kDeviceList));
+    m_adapterBox = qobject_cast<QComboBox*>(ControlById(this, kAdapterBox));
+    SetupList();
+    m_background = LoadBitmap(140);
+    StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, kGroupBox)));
+    for (int id : {kRefreshButton, kSortButton}) {
+        auto* button = qobject_cast<CxSkinButton*>(ControlById(this, id));
+        const QRect screen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        button->SetButtonRect(screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1);
+        button->ApplySkin(138, CxSkinButton::kKeepPosition, CxSkinButton::kKeepPosition, false, 0,
+                          0, 0);
+        connect(button, &QAbstractButton::clicked, this,
+                id == kRefreshButton ? &CDlgSearchIP::StartSearch : &CDlgSearchIP::SortDevices);
+    }
+    SetWindowText(ControlById(this, kSortButton), Text(LookupText("Sort")));
+    SetWindowText(ControlById(this, kAdapterLabel), Text(LookupText("Network Card")));
+    FillAdapterBox(adapters);
+    m_search.m_nInterval = ParseDecimal(ReadSetting("INTERVAL"));
+    m_search.m_nMaxTimes = ParseDecimal(ReadSetting("MAX_TIMES"));
+    m_adapterBox->setCurrentIndex(m_adapterBox->count() > 0 ? 0 : -1);
+    hide();  // created hidden: showing the page is what starts a search
+}
+
+CDlgSearchIP::~CDlgSearchIP() {
+    StopSearch();
+}
+
+void CDlgSearchIP::SetupList() {
+    m_list->SetExtendedStyle(CMyListCtrl::kGridLines | CMyListCtrl::kFullRowSelect);
+    const std::vector<int> widths = DeviceListColumnWidths(ParseDecimal(ReadSetting("SCALE")));
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
+        m_list->InsertColumn(i, kColumns[i].title, Qt::AlignHCenter, widths[i]);
+    m_list->SetBkColor(kListGrey);
+    m_list->SetTextBkColor(kListGrey);
+    m_list->SetTextColor(Qt::white);
+    connect(m_list, &CMyListCtrl::ItemClicked, this, [this](int row) {
+        if (row == -1) m_list->SetSelectionMark(-1);
+        SelectDevice(row == -1 ? -1 : m_list->GetSelectionMark());
+    });
+    connect(m_list, &CMyListCtrl::ItemDoubleClicked, this, &CDlgSearchIP::OpenWebPage);
+    connect(m_list, &CMyListCtrl::ItemRightClicked, this, &CDlgSearchIP::ShowRowMenu);
+}
+
+void CDlgSearchIP::FillAdapterBox(const AdapterSource& adapters) {
+    FillAdapterTable(adapters, m_search.m_adapters);
+    for (const AdapterEntry& entry : m_search.m_adapters) {
+        const std::string description = FieldText(entry.description);
+        if (!description.empty()) AddComboItem(m_adapterBox, Text(description));
+    }
+}
+
+void CDlgSearchIP::StartSearch() {
+    m_table.ClearDevices();
+    StopSearch();
+    // The search thread binds the card chosen now, if this search opens the channels.
+    const int chosen = m_adapterBox->currentIndex();
+    m_strChosenAdapter = chosen < 0 ? std::string() : m_adapterBox->itemText(chosen).toStdString();
+    m_hSearchThread = StartThread([this] { m_search.RunSearch(); });
+    if (m_hSearchThread) EnableNext(false);
+}
+
+void CDlgSearchIP::StopSearch() {
+    if (!m_hSearchThread) return;
+    m_search.RequestStop();
+    WaitWithMessagePump(&m_hSearchThread, 1, kWaitInfinite);
+}
+
+void CDlgSearchIP::SortDevices() {
+    m_table.SortDevices();
+    m_list->SetSelectionMark(-1);
+}
+
+void CDlgSearchIP::SelectDevice(int row) {
+    const DeviceRecord* record = m_table.Entry(row);
+    if (record && m_pFrame) m_pFrame->m_device = *record;
+    EnableNext(record != nullptr);
+}
+
+void CDlgSearchIP::OnDestroy() {
+    m_table.ClearDevices();
+    StopSearch();
+    CWizardPage::OnDestroy();
+}
+
+void CDlgSearchIP::EnableNext(bool enable) {
+    if (!m_pFrame) return;
+    if (QWidget* next = ControlById(m_pFrame, kNextButton)) next->setEnabled(enable);
+}
+
+void CDlgSearchIP::AppendRow(int index, const DeviceRecord& record) {
+    m_list->InsertItem(index, QString::number(index + 1));
+    const std::string texts[] = {FieldText(record.ip),      Utf8ToLocal(record.name, kNameBytes),
+                                 FieldText(record.mac),     FieldText(record.uid),
+                                 FieldText(record.version), FieldText(record.port)};
+    for (int column = 1; column <= 6; ++column)
+        m_list->SetItemText(index, column, Text(texts[column - 1]));
+}
+
+void CDlgSearchIP::DeleteAllRows() {
+    m_list->DeleteAllItems();
+}
+
+void CDlgSearchIP::HandOverChannels(VeskorHandle multicast, VeskorHandle broadcast) {
+    m_hMulticastChannel.store(multicast);
+    m_hBroadcastChannel.store(broadcast);
+    if (!m_pFrame) return;
+    m_pFrame->SetChannel(broadcast, 1);
+    m_pFrame->SetChannel(multicast, 0);
+}
+
+void CDlgSearchIP::ReportOpenFailure() {
+    ShowMessageBox(nullptr, LookupText("Initialize search service failed!"),
+                   LookupText("Installation Wizard"), MessageBoxButtons::Ok);
+}
+
+void CDlgSearchIP::PostFoundRecord(SearchChannel channel, std::unique_ptr<DeviceRecord> copy) {
+    bool first;
+    {
+        std::lock_guard lock(m_foundMutex);
+        first = m_found.empty();
+        m_found.push_back(std::move(copy));
+    }
+    if (first)
+        PostPrivateMessage(this, channel == SearchChannel::kBroadcast ? WM_FOUND_BY_BROADCAST
+                                                                      : WM_FOUND_BY_MULTICAST);
+}
+
+void CDlgSearchIP::TakeFoundRecords() {
+    std::vector<std::unique_ptr<DeviceRecord>> batch;
+    bool more;
+    {
+        std::lock_guard lock(m_foundMutex);
+        const std::size_t n = std::min(m_found.size(), kFoundBatch);
+        batch.assign(std::make_move_iterator(m_found.begin()),
+                     std::make_move_iterator(m_found.begin() + n));
+        m_found.erase(m_found.begin(), m_found.begin() + n);
+        more = !m_found.empty();
+    }
+    for (auto& copy : batch) m_table.AddDevice(std::move(copy));
+    if (more) PostPrivateMessage(this, WM_FOUND_BY_BROADCAST);
+}
+
+bool CDlgSearchIP::event(QEvent* e) {
+    if (e->type() == WM_FOUND_BY_BROADCAST || e->type() == WM_FOUND_BY_MULTICAST) {
+        TakeFoundRecords();
+        return true;
+    }
+    return CWizardPage::event(e);
+}
+
+void CDlgSearchIP::OpenWebPage(int row) {
+    const DeviceRecord* record = m_table.Entry(row);
+    if (!record) return;
+    // The address comes from the camera: only a real address becomes the host of the link.
+    const std::string ip = FieldText(record->ip);
+    if (!ParseAddressText(ip)) return;
+    char url[128];
+    std::snprintf(url, sizeof url, "http://%s:%d", ip.c_str(),
+                  ParseDecimal(FieldText(record->port)));
+    OpenUrl(url);
+}
+
+void CDlgSearchIP::ShowRowMenu(int row) {
+    m_nContextRow = row;
+    if (row == -1) return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(Text(LookupText("Copy")), this, &CDlgSearchIP::CopyUid);
+    menu->popup(QCursor::pos());
+}
+
+void CDlgSearchIP::CopyUid() {
+    if (m_nContextRow < 0 || m_nContextRow >= m_list->GetItemCount()) return;
+    SetClipboardText(m_list->GetItemText(m_nContextRow, kUidColumn).toStdString());
+}
+
+void CDlgSearchIP::showEvent(QShowEvent* e) {
+    CWizardPage::showEvent(e);
+    if (e->spontaneous()) return;  // the desktop showing the window again: no new search
+    StartSearch();
+    if (m_pFrame) m_pFrame->m_device = DeviceRecord{};
+    EnableNext(false);
+}
+
+void CDlgSearchIP::paintEvent(QPaintEvent*) {
+    QPainter(this).drawTiledPixmap(rect(), m_background);
+}
+
+void CDlgSearchIP::keyPressEvent(QKeyEvent* e) {
+    // No key ends a page: Escape and Enter are swallowed.
+    switch (e->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            e->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(e);
+    }
+}

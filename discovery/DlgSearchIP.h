@@ -1,0 +1,89 @@
+#pragma once
+// The device list page (template 130): the cameras that the device search finds, one row each.
+// The user chooses the network card, searches again, sorts by address, chooses a camera for
+// the next page, opens a camera's web page and copies a camera's UID.
+
+#include <QPixmap>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/wizard_frame.h"
+#include "discovery/device_search.h"
+#include "discovery/device_table.h"
+#include "pages/wizard_page.h"
+
+class AdapterSource;
+class CMyListCtrl;
+class QComboBox;
+class ThreadHandle;
+
+// The list's column widths for a "SCALE" setting in percent. A scale below 100, a missing one
+// included, counts as 100, as for the frame's own size, so no column can vanish.
+std::vector<int> DeviceListColumnWidths(int scalePercent);
+
+class CDlgSearchIP : public CWizardPage,
+                     public IDeviceListPage,
+                     private DeviceRows,
+                     private SearchHost {
+    Q_OBJECT
+public:
+    // The page of the program: the real search library and the system's adapters.
+    explicit CDlgSearchIP(QWidget* parent);
+    CDlgSearchIP(QWidget* parent, SearchLibrary& library, const AdapterSource& adapters);
+    ~CDlgSearchIP() override;
+
+    // Empties the table, stops a running search and waits for it, then starts a new one.
+    void StartSearch();
+    void SortDevices();
+    // A mouse click on `row` (-1: no row): the camera goes to the frame and Next is enabled.
+    void SelectDevice(int row);
+    // Empties the table and stops the search; the frame closes the channels afterwards.
+    void OnDestroy() override;
+
+    DeviceSearch m_search;
+    DeviceTable m_table;
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // DeviceRows
+    void AppendRow(int index, const DeviceRecord& record) override;
+    void DeleteAllRows() override;
+    // SearchHost
+    void HandOverChannels(VeskorHandle multicast, VeskorHandle broadcast) override;
+    std::string ChosenAdapterText() override { return m_strChosenAdapter; }
+    void ReportOpenFailure() override;
+    void PostFoundRecord(SearchChannel channel, std::unique_ptr<DeviceRecord> copy) override;
+
+    void SetupList();
+    void FillAdapterBox(const AdapterSource& adapters);
+    void TakeFoundRecords();
+    void OpenWebPage(int row);
+    void ShowRowMenu(int row);
+    void CopyUid();
+    void EnableNext(bool enable);
+    void StopSearch();
+
+    CWizardFrame* m_pFrame;
+    QPixmap m_background;
+    CMyListCtrl* m_list = nullptr;
+    QComboBox* m_adapterBox = nullptr;
+    ThreadHandle* m_hSearchThread = nullptr;
+    // The network card chosen when the search started; read by the search thread.
+    std::string m_strChosenAdapter;
+    // The row of the last right click on a row; -1 at start and after one below the rows.
+    int m_nContextRow = -1;
+
+    // Records found by the library threads, waiting for the user-interface thread. One
+    // message is in flight while the queue is not empty, so a flood of answers costs one
+    // message per batch and leaves room for painting and input between batches.
+    std::mutex m_foundMutex;
+    std::vector<std::unique_ptr<DeviceRecord>> m_found;
+};

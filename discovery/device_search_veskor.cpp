@@ -1,0 +1,25 @@
+// The device search's way into the real search library.
+#include "discovery/device_search.h"
+
+namespace {
+
+class VeskorLibrary final : public SearchLibrary {
+public:
+    int Create(const char* address, int port, int n, Handle* handle) override {
+        return VeskorCreate(address, port, n, handle);
+    }
+    void SetLocalInterface(const AddressBlock& block, int addressCount) override {
+        VeskorSetLocalInterface(&block, addressCount);
+    }
+    int SetSearchHandler(Handle handle, VeskorCallback callback, void* context) override {
+        return VeskorSetSearchHandler(handle, callback, context);
+    }
+    void Search(Handle handle) override { VeskorSearch(handle); }
+};
+
+}  // namespace
+
+SearchLibrary& VeskorSearchLibrary() {
+    static VeskorLibrary library;
+    return library;
+}

@@ -1,0 +1,288 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+
+#include <cstring>
+#include <optional>
+
+#include "platform/desktop.h"
+#include "platform/message_box.h"
+#include "tests/devicelist/fake_search_library.h"
+#include "tests/devicelist/page_fixture.h"
+#include "tests/devicelist/record_fixture.h"
+
+namespace {
+
+// "网络摄像机" (network camera) in UTF-8, as a camera reports its name.
+const char kChineseName[] = "\xE7\xBD\x91\xE7\xBB\x9C\xE6\x91\x84\xE5\x83\x8F\xE6\x9C\xBA";
+
+DeviceRecord Camera(const char* id, const char* ip, const char* port = "80") {
+    DeviceRecord record = MakeRecord(id, ip, std::string("UID-") + id, port);
+    std::strcpy(record.mac, "00:11:22:33:44:55");
+    std::strcpy(record.version, "1.2.3");
+    std::strcpy(record.name, kChineseName);
+    return record;
+}
+
+}  // namespace
+
+class DeviceListPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PageTestFrame> frame;
+    FakeSearchLibrary* library = nullptr;
+    FakeAdapters adapters;
+    CDlgSearchIP* page = nullptr;
+    CMyListCtrl* list = nullptr;
+    // Cameras that answer every probe on the channel probed.
+    std::vector<DeviceRecord> cameras;
+
+    void MakePage() {
+        frame = std::make_unique<PageTestFrame>();
+        page = new CDlgSearchIP(frame.get(), *library, adapters);
+        list = DeviceList(page);
+        frame->show();
+    }
+    // Shows the page, which searches, and waits until the search has run its five cycles.
+    void ShowAndSearch() {
+        const int before = library->Count("search broadcast");
+        page->show();
+        QTRY_COMPARE(library->Count("search broadcast"), before + 5);
+    }
+    QPoint RowCentre(int row) { return list->visualRect(list->model()->index(row, 1)).center(); }
+    QPoint BelowTheRows() { return QPoint(40, list->viewport()->height() - 5); }
+    void Click(int row) { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCentre(row)); }
+
+private slots:
+    void init() {
+        library = new FakeSearchLibrary;
+        library->onSearch = [this](VeskorHandle channel) {
+            for (const DeviceRecord& camera : cameras) library->Answer(channel, &camera);
+        };
+        cameras.clear();
+        adapters.adapters = {{"wlan0", {{"192.168.1.20", "255.255.255.0"}}, {}},
+                             {"eth0", {{"10.0.0.2", "255.255.255.0"}}, {"10.0.0.1"}}};
+        MakePage();
+    }
+    void cleanup() {
+        page->OnDestroy();
+        frame.reset();
+        delete library;
+    }
+
+    void columnsAreFixedCentredAndScaledFromTheFloor() {
+        // No settings file beside the tests: a missing "SCALE" gives the widths of 100 %.
+        const int widths[] = {27, 130, 72, 144, 144, 144, 49};
+        const char* titles[] = {"NO",  "IP Address", "Name", "MAC Address",
+                                "UID", "Version",    "port"};
+        QCOMPARE(list->model()->columnCount(), 7);
+        for (int i = 0; i < 7; ++i) {
+            QCOMPARE(list->GetColumnWidth(i), widths[i]);
+            QCOMPARE(list->model()->headerData(i, Qt::Horizontal).toString(), QString(titles[i]));
+        }
+        cameras = {Camera("a", "10.0.0.5")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 1);
+        const auto alignment =
+            list->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        QVERIFY(alignment & Qt::AlignHCenter);
+    }
+
+    void columnWidthsFollowTheScale() {
+        struct Case {
+            int scale;
+            std::vector<int> widths;
+        };
+        const std::vector<int> designed{27, 130, 72, 144, 144, 144, 49};
+        for (const Case& c : {Case{100, designed}, Case{150, {42, 203, 112, 224, 224, 224, 77}},
+                              Case{0, designed}, Case{-40, designed}, Case{5, designed}})
+            QCOMPARE(DeviceListColumnWidths(c.scale), c.widths);
+    }
+
+    void showingSearchesAndListsEveryCameraOnce() {
+        frame->m_device = Camera("old", "10.9.9.9");
+        // Both answer on both channels in every cycle; "b2" repeats "b"'s id from elsewhere.
+        cameras = {Camera("b", "10.0.0.7", ""), Camera("a", "172.16.5.5"),
+                   Camera("b", "10.0.0.99")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 2);
+        QCOMPARE(frame->m_device.id[0], '\0');  // cleared when shown
+        QVERIFY(!frame->NextEnabled());
+        const QStringList first{
+            "1",     "10.0.0.7", QString::fromUtf8(kChineseName), "00:11:22:33:44:55", "UID-b",
+            "1.2.3", ""};
+        for (int column = 0; column < 7; ++column)
+            QCOMPARE(list->GetItemText(0, column), first[column]);
+        QCOMPARE(list->GetItemText(1, 1), QString("172.16.5.5"));  // a foreign subnet too
+        // The channels went to the frame and the page; the adapter bound is the first of the
+        // sorted box.
+        QCOMPARE(frame->Channel(0), library->multicast);
+        QCOMPARE(frame->Channel(1), library->broadcast);
+        QCOMPARE(page->m_hBroadcastChannel.load(), library->broadcast);
+        QCOMPARE(library->Count("bind 10.0.0.2/1"), 1);
+    }
+
+    void emptyIdsShareOneRow() {
+        cameras = {Camera("", "10.0.0.8"), Camera("", "10.0.0.9")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 1);
+        QTest::qWait(20);
+        QCOMPARE(list->GetItemCount(), 1);
+        QCOMPARE(list->GetItemText(0, 1), QString("10.0.0.8"));
+    }
+
+    void theCardIsBoundOnceFromTheBox() {
+        auto* box = qobject_cast<QComboBox*>(ControlById(page, 1045));
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QString("eth0"));  // sorted
+        box->setCurrentIndex(1);
+        ShowAndSearch();
+        box->setCurrentIndex(0);
+        QTest::mouseClick(ControlById(page, 1003), Qt::LeftButton);  // Refresh
+        QTRY_COMPARE(library->Count("search broadcast"), 10);
+        QCOMPARE(library->Count("bind 192.168.1.20/1"), 1);
+        QCOMPARE(library->Count("bind 10.0.0.2/1"), 0);
+    }
+
+    void anEmptyAdapterTableBindsSlotZero() {
+        adapters.adapters.clear();
+        page->OnDestroy();
+        delete page;
+        page = new CDlgSearchIP(frame.get(), *library, adapters);
+        list = DeviceList(page);
+        ShowAndSearch();
+        QCOMPARE(library->Count("bind /0"), 1);
+    }
+
+    void refreshEmptiesDisablesNextAndSearchesAgain() {
+        cameras = {Camera("a", "10.0.0.5")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 1);
+        Click(0);
+        QVERIFY(frame->NextEnabled());
+        cameras.clear();
+        QTest::mouseClick(ControlById(page, 1003), Qt::LeftButton);
+        QCOMPARE(list->GetItemCount(), 0);
+        QVERIFY(!frame->NextEnabled());
+        QTRY_COMPARE(library->Count("search broadcast"), 10);
+        QCOMPARE(library->Count("create 239.255.255.250:12109/5"), 1);  // opened once per run
+        QCOMPARE(frame->m_device.id[0], 'a');  // the earlier choice stays until a new click
+    }
+
+    void onlyAMouseClickChoosesARow() {
+        cameras = {Camera("a", "10.0.0.5"), Camera("b", "10.0.0.6")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 2);
+        Click(0);
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
+        QVERIFY(frame->NextEnabled());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
+        Click(1);
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, BelowTheRows());
+        QVERIFY(!frame->NextEnabled());
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
+    }
+
+    void sortRenumbersClearsTheSelectionAndKeepsTheChoice() {
+        cameras = {Camera("a", "10.0.0.30"), Camera("b", "camera"), Camera("c", "10.0.0.4")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 3);
+        Click(0);
+        QTest::mouseClick(ControlById(page, 1005), Qt::LeftButton);  // Sort
+        const QStringList order{"10.0.0.4", "10.0.0.30", "camera"};
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(list->GetItemText(row, 0), QString::number(row + 1));
+            QCOMPARE(list->GetItemText(row, 1), order[row]);
+        }
+        QCOMPARE(list->GetSelectionMark(), -1);
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
+        QVERIFY(frame->NextEnabled());
+        DeviceRecord late = Camera("d", "1.1.1.1");
+        library->Answer(library->multicast, &late);
+        QTRY_COMPARE(list->GetItemCount(), 4);
+        QCOMPARE(list->GetItemText(3, 0), QString("4"));
+        QCOMPARE(list->GetItemText(3, 1), QString("1.1.1.1"));
+    }
+
+    void doubleClickOpensTheCamerasWebPage() {
+        std::vector<std::string> opened;
+        SetOpenUrlHandler([&](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        cameras = {Camera("a", "10.0.0.5", "8080"), Camera("b", "10.0.0.6", ""),
+                   Camera("c", "10.0.0.7", "web"), Camera("d", "evil.example/x?", "80")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 4);
+        for (int row = 0; row < 4; ++row)
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCentre(row));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, BelowTheRows());
+        SetOpenUrlHandler({});
+        QCOMPARE(opened, (std::vector<std::string>{"http://10.0.0.5:8080", "http://10.0.0.6:0",
+                                                   "http://10.0.0.7:0"}));
+    }
+
+    void copyPutsTheRowsUidOnTheClipboard() {
+        cameras = {Camera("a", "10.0.0.5"), Camera("b", "10.0.0.6")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 2);
+        QApplication::clipboard()->clear();
+        // A right click on the address column of row 1 copies that row's UID.
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, RowCentre(1));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QString("Copy"));
+        menu->actions()[0]->trigger();
+        menu->close();
+        QCOMPARE(QApplication::clipboard()->text(), QString("UID-b"));
+
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, BelowTheRows());
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    void channelsThatCannotOpenGiveOneMessageAndNoProbe() {
+        MessageBoxRecorder boxes;
+        library->failMulticast = library->failBroadcast = true;
+        page->show();
+        QTRY_COMPARE(boxes.Boxes().size(), std::size_t(1));
+        QCOMPARE(boxes.Boxes()[0].text, std::string("Initialize search service failed!"));
+        QCOMPARE(boxes.Boxes()[0].caption, std::string("Installation Wizard"));
+        QVERIFY(boxes.Boxes()[0].owner == nullptr);
+        page->OnDestroy();  // waits for the search thread
+        QCOMPARE(library->Count("search multicast") + library->Count("search broadcast"), 0);
+    }
+
+    void destroyStopsTheSearchAndDropsLaterAnswers() {
+        page->m_search.m_nMaxTimes = 5000;
+        page->m_search.m_nInterval = 5;
+        page->show();
+        QTRY_VERIFY(library->Count("search broadcast") > 0);
+        page->OnDestroy();
+        const int probes = library->Count("search broadcast");
+        QTest::qWait(30);
+        QCOMPARE(library->Count("search broadcast"), probes);  // the thread has ended
+        DeviceRecord late = Camera("z", "10.0.0.1");
+        library->Answer(library->broadcast, &late);
+        QTest::qWait(10);
+        QCOMPARE(list->GetItemCount(), 0);
+    }
+
+    void escapeAndEnterDoNotEndThePage() {
+        page->show();
+        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(page, key);
+            QVERIFY(page->isVisible());
+        }
+    }
+};
+
+QTEST_MAIN(DeviceListPageTest)
+#include "device_list_page_test.moc"
