@@ -12,8 +12,10 @@ namespace {
 constexpr int kHeaderSkin = 139;
 const QColor kHeaderBackground(47, 47, 47);
 const QColor kTitleColour(255, 255, 255);
-constexpr int kTitleCellHeight =
-    18;  // pixels from the top of the ascent to the bottom of the descent
+// The titles' character cell (ascent plus descent). The classic header font filled 18 pixels with a
+// narrow face; the desktop's wider sans-serif keeps the short titles inside their columns ("NO" in
+// 27 pixels) at a 15-pixel cell.
+constexpr int kTitleCellHeight = 15;
 constexpr int kTitleInset = 2;
 
 // The system font in bold, as large as fits a character cell of `cellHeight` pixels.
