@@ -7,15 +7,11 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/record_format.h"
 
-namespace {
-
-std::string Seconds(double seconds) {
+std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
 }
-
-}  // namespace
 
 int Failure(const char* command, const std::string& message) {
     std::fprintf(stderr, "orvane-cli %s: %s\n", command, message.c_str());
@@ -60,7 +56,7 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
     }
     if (found == nullptr) {
         return Failure(command, "no device with id '" + options.deviceId + "' answered within " +
-                                    Seconds(options.searchSeconds) + " s");
+                                    SecondsText(options.searchSeconds) + " s");
     }
 
     const DeviceTarget target{found, options.user.c_str(), options.password.c_str()};
@@ -69,7 +65,7 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
     }
     const auto reply = session->WaitForReply(options.replySeconds);
     if (!reply) {
-        std::printf("no reply within %s s\n", Seconds(options.replySeconds).c_str());
+        std::printf("no reply within %s s\n", SecondsText(options.replySeconds).c_str());
         return kExitFailed;
     }
     std::printf("%s\n", reply->text.c_str());

@@ -10,6 +10,8 @@
 
 // Prints "orvane-cli COMMAND: message" to stderr and returns kExitFailed.
 int Failure(const char* command, const std::string& message);
+// A number of seconds as the messages show it ("2.5").
+std::string SecondsText(double seconds);
 // Prints the argument error and a hint to --help; returns kExitUsage.
 int UsageError(const char* command, const Arguments& arguments);
 

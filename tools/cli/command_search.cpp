@@ -16,8 +16,14 @@ int RunSearch(Arguments& arguments) {
     std::string error;
     auto session = CliSession::Open(interfaceName, error);
     if (!session) return Failure("search", error);
-    for (const DeviceRecord& device : session->Search(seconds)) {
+    const auto devices = session->Search(seconds);
+    for (const DeviceRecord& device : devices) {
         std::printf("%s\n", (json ? RecordJson(device) : RecordLine(device)).c_str());
+    }
+    if (devices.empty()) {
+        // Also what a PC without a default route sees when routing picks the adapter.
+        return Failure("search", "no device answered within " + SecondsText(seconds) + " s" +
+                                     (interfaceName.empty() ? " (try --interface NAME)" : ""));
     }
     return kExitOk;
 }
