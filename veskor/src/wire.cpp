@@ -71,12 +71,26 @@ bool IsKnownType(std::uint8_t type) {
            type <= static_cast<std::uint8_t>(MessageType::Reply);
 }
 
+// Token, device id, nonce and kind: how a Command and a Reply begin.
+template <typename Message>
+void ReadExchangeHead(ByteReader& reader, Message& message) {
+    message.token = ReadArray<Token>(reader);
+    message.deviceId = reader.Text(kIdFieldSize);
+    message.nonce = ReadArray<Nonce>(reader);
+    message.kind = reader.U32();
+}
+
+// The proof at the reader's position, and the datagram bytes before it that it covers.
+template <typename Message>
+void ReadProof(ByteReader& reader, std::span<const std::uint8_t> datagram, Message& message) {
+    const auto provenSize = static_cast<long>(reader.Position());
+    message.proven.assign(datagram.begin(), datagram.begin() + provenSize);
+    message.proof = ReadArray<Proof>(reader);
+}
+
 std::optional<Message> DecodeCommand(ByteReader& reader, std::span<const std::uint8_t> datagram) {
     Command command;
-    command.token = ReadArray<Token>(reader);
-    command.deviceId = reader.Text(kIdFieldSize);
-    command.nonce = ReadArray<Nonce>(reader);
-    command.kind = reader.U32();
+    ReadExchangeHead(reader, command);
     command.user = reader.Text(kUserFieldSize);
     const std::uint16_t bodySize = reader.U16();
     if (!reader.Ok() || BodySize(command.kind) != bodySize ||
@@ -85,26 +99,19 @@ std::optional<Message> DecodeCommand(ByteReader& reader, std::span<const std::ui
     }
     command.body.resize(bodySize);
     reader.Bytes(command.body.data(), bodySize);
-    const std::size_t provenSize = reader.Position();
-    command.proof = ReadArray<Proof>(reader);
-    command.proven.assign(datagram.begin(), datagram.begin() + static_cast<long>(provenSize));
+    ReadProof(reader, datagram, command);
     return command;
 }
 
 std::optional<Message> DecodeReply(ByteReader& reader, std::span<const std::uint8_t> datagram) {
     Reply reply;
-    reply.token = ReadArray<Token>(reader);
-    reply.deviceId = reader.Text(kIdFieldSize);
-    reply.nonce = ReadArray<Nonce>(reader);
-    reply.kind = reader.U32();
+    ReadExchangeHead(reader, reply);
     reply.status = reader.U16();
     reply.record = ReadRecord(reader);
-    const std::size_t provenSize = reader.Position();
-    reply.proof = ReadArray<Proof>(reader);
+    ReadProof(reader, datagram, reply);
     if (!reader.Ok() || !BodySize(reply.kind) || !IsKnownStatus(reply.status)) {
         return std::nullopt;
     }
-    reply.proven.assign(datagram.begin(), datagram.begin() + static_cast<long>(provenSize));
     return reply;
 }
 

@@ -5,57 +5,69 @@
 namespace veskor::wire {
 namespace {
 
-template <std::size_t N>
-void WriteField(ByteWriter& writer, const char (&field)[N]) {
-    writer.Text(std::string_view(field, ::strnlen(field, N)), N);
+// The record's layout, once, for both directions: Io is a RecordWriter or a RecordReader.
+template <typename Record, typename Io>
+void VisitLayout(Record& record, Io& io) {
+    io.Text(record.id);
+    io.Text(record.version);
+    io.Text(record.name);
+    io.Reserved(sizeof record.reserved1);
+    io.Text(record.takenIp);
+    io.Reserved(sizeof record.reserved2);
+    io.Text(record.port);
+    io.Text(record.ip);
+    io.Text(record.mask);
+    io.Text(record.mac);
+    io.Text(record.gateway);
+    io.Reserved(sizeof record.reserved3);
+    io.Flag(record.dhcp);
+    io.Reserved(sizeof record.reserved4);
+    io.Bytes(record.opaque);
+    io.Reserved(sizeof record.reserved5);
+    io.Text(record.uid);
 }
 
-template <std::size_t N>
-void ReadField(ByteReader& reader, char (&field)[N]) {
-    reader.TextInto(field, N);
-}
+struct RecordWriter {
+    ByteWriter& writer;
+
+    template <std::size_t N>
+    void Text(const char (&field)[N]) {
+        writer.Text(std::string_view(field, ::strnlen(field, N)), N);
+    }
+    void Reserved(std::size_t size) { writer.Zeros(size); }
+    void Flag(std::int32_t flag) { writer.U32(flag != 0 ? 1 : 0); }
+    template <std::size_t N>
+    void Bytes(const std::uint8_t (&bytes)[N]) {
+        writer.Bytes(bytes);
+    }
+};
+
+struct RecordReader {
+    ByteReader& reader;
+
+    template <std::size_t N>
+    void Text(char (&field)[N]) {
+        reader.TextInto(field, N);
+    }
+    void Reserved(std::size_t size) { reader.Skip(size); }
+    void Flag(std::int32_t& flag) { flag = reader.U32() != 0 ? 1 : 0; }
+    template <std::size_t N>
+    void Bytes(std::uint8_t (&bytes)[N]) {
+        reader.Bytes(bytes, N);
+    }
+};
 
 }  // namespace
 
 void WriteRecord(ByteWriter& writer, const DeviceRecord& record) {
-    WriteField(writer, record.id);
-    WriteField(writer, record.version);
-    WriteField(writer, record.name);
-    writer.Zeros(sizeof record.reserved1);
-    WriteField(writer, record.takenIp);
-    writer.Zeros(sizeof record.reserved2);
-    WriteField(writer, record.port);
-    WriteField(writer, record.ip);
-    WriteField(writer, record.mask);
-    WriteField(writer, record.mac);
-    WriteField(writer, record.gateway);
-    writer.Zeros(sizeof record.reserved3);
-    writer.U32(record.dhcp != 0 ? 1 : 0);
-    writer.Zeros(sizeof record.reserved4);
-    writer.Bytes(record.opaque);
-    writer.Zeros(sizeof record.reserved5);
-    WriteField(writer, record.uid);
+    RecordWriter io{writer};
+    VisitLayout(record, io);
 }
 
 DeviceRecord ReadRecord(ByteReader& reader) {
     DeviceRecord record{};
-    ReadField(reader, record.id);
-    ReadField(reader, record.version);
-    ReadField(reader, record.name);
-    reader.Skip(sizeof record.reserved1);
-    ReadField(reader, record.takenIp);
-    reader.Skip(sizeof record.reserved2);
-    ReadField(reader, record.port);
-    ReadField(reader, record.ip);
-    ReadField(reader, record.mask);
-    ReadField(reader, record.mac);
-    ReadField(reader, record.gateway);
-    reader.Skip(sizeof record.reserved3);
-    record.dhcp = reader.U32() != 0 ? 1 : 0;
-    reader.Skip(sizeof record.reserved4);
-    reader.Bytes(record.opaque, sizeof record.opaque);
-    reader.Skip(sizeof record.reserved5);
-    ReadField(reader, record.uid);
+    RecordReader io{reader};
+    VisitLayout(record, io);
     return record;
 }
 
