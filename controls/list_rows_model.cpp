@@ -1,5 +1,6 @@
 #include "controls/list_rows_model.h"
 
+#include <QFontMetrics>
 #include <algorithm>
 
 int ListRowsModel::rowCount(const QModelIndex& parent) const {
@@ -12,7 +13,7 @@ int ListRowsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return m_rows[index.row()][index.column()];
+    if (role == Qt::DisplayRole) return m_rows[index.row()][index.column()].text;
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
     return {};
@@ -28,15 +29,15 @@ int ListRowsModel::InsertColumn(int column, const QString& title, Qt::Alignment 
     column = std::clamp(column, 0, int(m_columns.size()));
     beginInsertColumns({}, column, column);
     m_columns.insert(column, Column{title, alignment});
-    for (QStringList& row : m_rows) row.insert(column, QString());
+    for (QList<Cell>& row : m_rows) row.insert(column, Cell{});
     endInsertColumns();
     return column;
 }
 
 int ListRowsModel::InsertRow(int row, const QString& text) {
     row = std::clamp(row, 0, int(m_rows.size()));
-    QStringList cells(m_columns.size());
-    if (!cells.isEmpty()) cells[0] = text;
+    QList<Cell> cells(m_columns.size());
+    if (!cells.isEmpty()) cells[0].text = text;
     beginInsertRows({}, row, row);
     m_rows.insert(row, std::move(cells));
     endInsertRows();
@@ -45,7 +46,7 @@ int ListRowsModel::InsertRow(int row, const QString& text) {
 
 bool ListRowsModel::SetText(int row, int column, const QString& text) {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return false;
-    m_rows[row][column] = text;
+    m_rows[row][column] = Cell{text};
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
     return true;
@@ -53,7 +54,19 @@ bool ListRowsModel::SetText(int row, int column, const QString& text) {
 
 QString ListRowsModel::Text(int row, int column) const {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return {};
-    return m_rows[row][column];
+    return m_rows[row][column].text;
+}
+
+int ListRowsModel::TextWidth(int row, int column, const QFont& font) const {
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return 0;
+    if (font != m_measuredIn) {
+        for (const QList<Cell>& cells : m_rows)
+            for (const Cell& cell : cells) cell.width = -1;
+        m_measuredIn = font;
+    }
+    const Cell& cell = m_rows[row][column];
+    if (cell.width < 0) cell.width = QFontMetrics(font).horizontalAdvance(cell.text);
+    return cell.width;
 }
 
 void ListRowsModel::Clear() {
