@@ -1,20 +1,365 @@
 #include "app/OrvaneDlg.h"
 
-#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
 
+#include <algorithm>
+#include <cstring>
+
+#include "app/settings.h"
+#include "app/sockets.h"
 #include "app/translate.h"
+#include "configure/DlgModifyIP.h"
+#include "configure/DlgWIFISettings.h"
+#include "controls/xSkinButton.h"
+#include "discovery/DlgSearchIP.h"
+#include "discovery/icmp_echo.h"
+#include "discovery/system_sources.h"
+#include "pages/CompleteInstall.h"
+#include "pages/DlgShowInfo.h"
+#include "pages/wizard_page.h"
 #include "platform/dialog_builder.h"
+#include "platform/dialog_units.h"
+#include "res/bitmaps.h"
+#include "res/dialog_templates.h"
+
+int g_nBackPage = 0;
+int g_nNextPage = 1;
 
 namespace {
+
 constexpr int kFrameTemplate = 102;
-constexpr int kCancelButton = 1002;
+constexpr int kBackId = 1000;
+constexpr int kNextId = 1001;
+constexpr int kCancelId = 1002;
+constexpr int kButtonRowWidth = 280;  // the row is 395 wide: it stands right of the centre
+constexpr int kButtonSpacing = 140;
+constexpr QSize kButtonSize(115, 28);
+constexpr int kButtonRowAboveBottom = 40;
+constexpr int kPageAboveBottom = 50;
+
+// The pieces of the painted frame for a window of a given size.
+struct PaintedFrame {
+    int side;     // width of the left and right border pieces
+    int caption;  // height of the caption bar
+    int bottom;   // height of the bottom border piece
+    QRect client;
+};
+
+PaintedFrame Measure(const FrameMetrics& m, QSize window) {
+    const QPixmap side = LoadBitmap(142), bottom = LoadBitmap(143), caption = LoadBitmap(144);
+    PaintedFrame f{};
+    f.side = std::max(side.width(), m.dialogFrameWidth + m.borderWidth);
+    f.caption = std::max(m.captionHeight + 4, caption.height());
+    f.bottom = std::max(m.borderHeight + m.dialogFrameHeight, bottom.height());
+    f.client = QRect(f.side, f.caption, window.width() - 2 * f.side,
+                     window.height() - f.caption - f.bottom);
+    return f;
+}
+
+float ScaleFactor(const std::string& scale) {
+    const float factor = static_cast<float>(ParseDecimal(scale)) / 100.0f;
+    return factor < 1.0f ? 1.0f : factor;
+}
+
+QString Translated(const char* text) {
+    return QString::fromStdString(LookupText(text));
+}
+
+// Bounded text of a record field, which the library terminates within its size.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
 }  // namespace
 
-COrvaneDlg::COrvaneDlg(QWidget* parent) : QDialog(parent) {
-    const DialogTemplate* frame = FindDialogTemplate(kFrameTemplate);
-    ApplyDialogTemplate(this, *frame);
-    BuildDialogControls(this, *frame);
+WizardPageFactory StandardWizardPages() {
+    return [](int index, QWidget* parent) -> QDialog* {
+        switch (index) {
+            case kWelcomePage:
+                return new CDlgShowInfo(parent, [] {
+                    CIcmpEcho& echo = GetIcmpEcho();
+                    echo.StartSuggestion(GetLocalIPv4(echo).c_str());
+                });
+            case kDeviceListPage:
+                return new CDlgSearchIP(parent);
+            case kSettingsPage:
+                return new CDlgMofifyIP(parent);
+            case kCompletionPage:
+                return new CCompleteInstall(parent, [](const std::string& address, uint16_t port) {
+                    return GetIcmpEcho().TryConnect(address.c_str(), port);
+                });
+            case kWifiPage:
+                return new DlgWIFISettings(parent);
+            default:
+                return nullptr;
+        }
+    };
+}
+
+int DisplayScalePercent(int screenWidthPixels, int dotsPerInch) {
+    return screenWidthPixels > 1920 ? dotsPerInch / 96 * 100 : 100;
+}
+
+COrvaneDlg::COrvaneDlg(FrameServices services)
+    : m_hIcon(LoadAppIcon()), m_services(std::move(services)) {
+    const DialogTemplate& frame = *FindDialogTemplate(kFrameTemplate);
+    ApplyDialogTemplate(this, frame);
+    // The frame draws its caption bar and borders itself.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_client = new QWidget(this);
+    BuildDialogControls(m_client, frame, SkinnedControls());
+    m_btnBack = qobject_cast<CxSkinButton*>(ControlById(m_client, kBackId));
+    m_btnNext = qobject_cast<CxSkinButton*>(ControlById(m_client, kNextId));
+    m_btnCancel = qobject_cast<CxSkinButton*>(ControlById(m_client, kCancelId));
+    connect(m_btnBack, &QAbstractButton::clicked, this, &COrvaneDlg::OnBack);
+    connect(m_btnNext, &QAbstractButton::clicked, this, &COrvaneDlg::OnNext);
+    connect(m_btnCancel, &QAbstractButton::clicked, this, [this] { done(0); });
+    // No key ends a page or the wizard: Escape and Enter are swallowed everywhere in it.
+    qApp->installEventFilter(this);
+    OnInitDialog();
+}
+
+COrvaneDlg::~COrvaneDlg() {
+    qApp->removeEventFilter(this);
+    OnDestroy();
+}
+
+bool COrvaneDlg::OnInitDialog() {
     TranslateWindowTexts(this);
-    auto* cancel = qobject_cast<QAbstractButton*>(ControlById(this, kCancelButton));
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    TranslateWindowTexts(m_client);
+    setWindowIcon(m_hIcon);
+
+    // The outer size becomes the scaled size of the template's client area; the client area
+    // is what lies inside the painted caption and borders.
+    const float factor = ScaleFactor(m_services.readSetting("SCALE"));
+    const QSize design = size();
+    const QSize outer(static_cast<int>(design.width() * factor),
+                      static_cast<int>(design.height() * factor));
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    setGeometry(QRect(screenArea.topLeft(), outer));
+    m_client->setGeometry(Measure(m_metrics, outer).client);
+    m_rcPage = m_client->rect().adjusted(0, 0, 0, -kPageAboveBottom);
+
+    if (StartSockets() != 0) return false;
+
+    for (int index = 0; index < kWizardPageCount; ++index) {
+        QDialog* page = m_services.pages(index, m_client);
+        page->hide();
+        m_pages[index] = page;
+    }
+    m_pSearchPage = dynamic_cast<IDeviceListPage*>(m_pages[kDeviceListPage]);
+    m_pSettingsPage = dynamic_cast<ISettingsPage*>(m_pages[kSettingsPage]);
+    m_pCompletionPage = dynamic_cast<ICompletionPage*>(m_pages[kCompletionPage]);
+    m_pWifiPage = dynamic_cast<IWifiPage*>(m_pages[kWifiPage]);
+    ShowPage(kWelcomePage);
+    g_nBackPage = 0;
+    g_nNextPage = 1;
+
+    PlaceButtons();
+    m_btnBack->setEnabled(false);
+    SkinButtons();
+    return true;
+}
+
+void COrvaneDlg::PlaceButtons() {
+    const QRect client = m_client->rect();
+    const int x0 = client.left() + (client.width() - kButtonRowWidth) / 2;
+    const int y = client.top() + client.height() - kButtonRowAboveBottom;
+    m_btnBack->setGeometry(QRect(QPoint(x0, y), kButtonSize));
+    m_btnNext->setGeometry(QRect(QPoint(x0 + kButtonSpacing, y), kButtonSize));
+    m_btnCancel->setGeometry(QRect(QPoint(x0 + 2 * kButtonSpacing, y), kButtonSize));
+}
+
+void COrvaneDlg::SkinButtons() {
+    for (CxSkinButton* button : {m_btnBack, m_btnCancel, m_btnNext}) {
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        button->SetButtonRect(onScreen.left(), onScreen.top(), onScreen.left() + onScreen.width(),
+                              onScreen.top() + onScreen.height());
+        button->ApplySkin(138, CxSkinButton::kKeepPosition, CxSkinButton::kKeepPosition, false, 0,
+                          0, 0);
+    }
+}
+
+void COrvaneDlg::ShowPage(int index) {
+    QDialog* page = m_pages[index];
+    page->show();
+    page->setGeometry(m_rcPage);
+    page->update();
+}
+
+void COrvaneDlg::HidePage(int index) {
+    m_pages[index]->hide();
+}
+
+void COrvaneDlg::CopyChannelsToSettingsPage() {
+    m_pSettingsPage->m_hBroadcastChannel = m_pSearchPage->m_hBroadcastChannel.load();
+    m_pSettingsPage->m_hMulticastChannel = m_pSearchPage->m_hMulticastChannel.load();
+}
+
+void COrvaneDlg::OnNext() {
+    if (!m_pages[0]) return;  // the sockets could not be started: there are no pages
+    if (g_nNextPage == 1) {
+        ShowPage(1);
+        g_nBackPage = 0;
+        g_nNextPage = 2;
+        HidePage(0);
+        m_btnBack->setEnabled(true);
+    } else if (g_nNextPage == 2) {
+        ShowPage(2);
+        CopyChannelsToSettingsPage();
+        g_nNextPage = 3;
+        g_nBackPage = 1;
+        HidePage(1);
+    } else if (g_nNextPage == 3) {
+        CopyChannelsToSettingsPage();
+        if (m_pSettingsPage->ApplySettings() == 0) return;
+        HidePage(2);
+        ShowPage(3);
+        m_btnCancel->setText(Translated("Finish"));
+        g_nBackPage = 2;
+        m_btnNext->setEnabled(false);
+    }
+}
+
+void COrvaneDlg::OnBack() {
+    if (!m_pages[0]) return;
+    if (g_nBackPage == 2) {
+        g_nNextPage = 3;
+        ShowPage(2);
+        m_btnCancel->setText(Translated("Cancel"));
+        HidePage(3);
+        g_nBackPage = 1;
+        m_btnNext->setEnabled(true);
+    } else if (g_nBackPage == 1) {
+        g_nNextPage = 2;
+        ShowPage(1);
+        HidePage(2);
+        g_nBackPage = 0;
+    } else if (g_nBackPage == 0) {
+        g_nNextPage = 1;
+        ShowPage(0);
+        HidePage(1);
+        m_btnBack->setEnabled(false);
+        m_btnNext->setEnabled(true);
+    }
+}
+
+void COrvaneDlg::ShowWifiPage(bool show) {
+    if (!m_pages[0]) return;
+    if (show) {
+        ShowPage(kWifiPage);
+        m_pWifiPage->ClearNetworkList();
+        HidePage(kSettingsPage);
+    } else {
+        ShowPage(kSettingsPage);
+        HidePage(kWifiPage);
+    }
+    for (QWidget* button : {m_btnBack, m_btnNext, m_btnCancel}) button->setVisible(!show);
+}
+
+void COrvaneDlg::ForwardApplyResult(int success) {
+    if (!m_pCompletionPage) return;
+    m_pCompletionPage->SetResult(success, FieldText(m_device.ip),
+                                 ParseDecimal(FieldText(m_device.port)));
+}
+
+int COrvaneDlg::GetDisplayScalePercent() const {
+    const QScreen* s = screen();
+    if (!s) return 100;
+    // In device pixels, as the window system counts them for its dots-per-inch setting.
+    const qreal ratio = s->devicePixelRatio();
+    return DisplayScalePercent(static_cast<int>(s->geometry().width() * ratio),
+                               static_cast<int>(s->logicalDotsPerInchX() * ratio));
+}
+
+void COrvaneDlg::OnDestroy() {
+    // Pages first, in index order: the device list page ends its search here, and the
+    // completion page its check. Then no thread uses the channels any more.
+    for (QDialog* page : m_pages)
+        if (auto* wizardPage = dynamic_cast<IWizardPage*>(page)) wizardPage->OnDestroy();
+    for (int slot : {1, 0}) {
+        if (VeskorHandle channel = m_hChannel[slot].exchange(nullptr))
+            m_services.closeChannel(channel);
+    }
+    for (QDialog*& page : m_pages) {
+        delete page;
+        page = nullptr;
+    }
+    m_pSearchPage = nullptr;
+    m_pSettingsPage = nullptr;
+    m_pCompletionPage = nullptr;
+    m_pWifiPage = nullptr;
+}
+
+bool COrvaneDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return CWizardFrame::eventFilter(watched, event);
+}
+
+void COrvaneDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int w = width(), h = height();
+    const PaintedFrame f = Measure(m_metrics, size());
+
+    // The page background, tiled from the client area's top-left corner.
+    painter.setBrushOrigin(f.client.topLeft());
+    painter.fillRect(f.client, QBrush(LoadBitmap(140)));
+
+    const QPixmap side = LoadBitmap(142);
+    painter.drawPixmap(QRect(0, m_metrics.captionHeight, f.side, h - m_metrics.captionHeight),
+                       side);
+    painter.drawPixmap(QRect(0, 0, w, f.caption), LoadBitmap(144));
+    painter.drawPixmap(QRect(w - f.side, f.caption, f.side, h - f.caption), side);
+    painter.drawPixmap(QRect(f.side, h - f.bottom, w - 2 * f.side, f.bottom), LoadBitmap(143));
+
+    const QString title = QString::fromStdString(LookupText(m_strTitle));
+    if (title.isEmpty()) return;
+    QFont font("Tahoma");
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(m_crTitle);
+    // Centred on half the client width, a third of the caption height down.
+    const int x = f.client.width() / 2, y = m_metrics.captionHeight / 3;
+    const QRect anchor(x - w, y, 2 * w, f.caption);
+    painter.drawText(anchor, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, title);
+}
+
+QRect COrvaneDlg::CaptionRect() const {
+    return QRect(0, 0, width(), Measure(m_metrics, size()).caption);
+}
+
+void COrvaneDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && CaptionRect().contains(event->position().toPoint())) {
+        if (windowHandle() && windowHandle()->startSystemMove()) return;
+        m_bDragging = true;
+        m_dragOffset = event->globalPosition().toPoint() - pos();
+        return;
+    }
+    CWizardFrame::mousePressEvent(event);
+}
+
+void COrvaneDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (m_bDragging) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        return;
+    }
+    CWizardFrame::mouseMoveEvent(event);
+}
+
+void COrvaneDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_bDragging && event->button() == Qt::LeftButton) {
+        m_bDragging = false;
+        return;
+    }
+    CWizardFrame::mouseReleaseEvent(event);
 }

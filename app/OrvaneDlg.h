@@ -1,10 +1,105 @@
 #pragma once
+// The wizard frame: the program's only top-level window. It paints its own caption bar and
+// borders, holds the five pages and moves through them with Back, Next and Cancel.
 
-#include <QDialog>
+#include <QIcon>
+#include <QPoint>
+#include <QRect>
+#include <QString>
 
-// The wizard frame: the program's only top-level window, with Back, Next and Cancel.
-// For now it holds no pages; Cancel closes it.
-class COrvaneDlg : public QDialog {
+#include <array>
+#include <functional>
+#include <string>
+
+#include "app/settings.h"
+#include "app/wizard_frame.h"
+
+class CxSkinButton;
+
+// The page that Back shows and the page that Next shows or acts on.
+extern int g_nBackPage;
+extern int g_nNextPage;
+
+// The wizard's pages as the program has them.
+WizardPageFactory StandardWizardPages();
+
+// 100, or on a screen wider than 1920 pixels the dots per inch / 96 (whole) times 100.
+int DisplayScalePercent(int screenWidthPixels, int dotsPerInch);
+
+// The fixed measures of the painted frame (a frameless window has no system metrics): those of
+// the classic dialog frame at 96 dots per inch.
+struct FrameMetrics {
+    int dialogFrameHeight = 3;
+    int borderHeight = 1;
+    int dialogFrameWidth = 3;
+    int borderWidth = 1;
+    int captionHeight = 23;
+};
+
+// What the frame works with; tests replace the pages, the channel closing and the settings.
+struct FrameServices {
+    WizardPageFactory pages = StandardWizardPages();
+    // Closes a search-library channel at the frame's end.
+    std::function<void(VeskorHandle)> closeChannel = VeskorDestroy;
+    // A value of settings.ini ("SCALE").
+    std::function<std::string(std::string key)> readSetting = ReadSetting;
+};
+
+class COrvaneDlg : public CWizardFrame {
+    Q_OBJECT
+
 public:
-    explicit COrvaneDlg(QWidget* parent = nullptr);
+    explicit COrvaneDlg(FrameServices services = {});
+    ~COrvaneDlg() override;
+
+    void ShowWifiPage(bool show) override;
+    void ForwardApplyResult(int success) override;
+    int GetDisplayScalePercent() const override;
+
+    void OnBack();
+    void OnNext();
+
+    QDialog* Page(int index) const { return m_pages[index]; }
+    // The area inside the painted caption and borders that holds the pages and the buttons.
+    QWidget* ClientArea() const { return m_client; }
+
+    // The page rectangle in the client area's coordinates; every page is moved onto it.
+    QRect m_rcPage;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool OnInitDialog();
+    void PlaceButtons();
+    void SkinButtons();
+    void ShowPage(int index);
+    void HidePage(int index);
+    void CopyChannelsToSettingsPage();
+    void OnDestroy();
+    QRect CaptionRect() const;
+
+    std::array<QDialog*, kWizardPageCount> m_pages{};
+    IDeviceListPage* m_pSearchPage = nullptr;
+    ISettingsPage* m_pSettingsPage = nullptr;
+    ICompletionPage* m_pCompletionPage = nullptr;
+    IWifiPage* m_pWifiPage = nullptr;
+
+    QWidget* m_client = nullptr;  // the client area: the window less caption and borders
+    CxSkinButton* m_btnBack = nullptr;
+    CxSkinButton* m_btnNext = nullptr;
+    CxSkinButton* m_btnCancel = nullptr;
+    FrameMetrics m_metrics;
+    std::string m_strTitle = "Installation Wizard";
+    QColor m_crTitle = QColor(255, 255, 255);
+    QIcon m_hIcon;
+    FrameServices m_services;
+
+    // Dragging the caption where the platform moves no windows itself.
+    bool m_bDragging = false;
+    QPoint m_dragOffset;
 };

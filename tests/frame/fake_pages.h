@@ -1,0 +1,84 @@
+#pragma once
+// Pages for frame tests that record what the frame does with them into one shared log.
+
+#include <QDialog>
+#include <QLineEdit>
+
+#include <string>
+#include <vector>
+
+#include "app/OrvaneDlg.h"
+
+using CallLog = std::vector<std::string>;
+
+template <class Interface>
+class FakePage : public QDialog, public Interface {
+public:
+    FakePage(QWidget* parent, int index, CallLog& log)
+        : QDialog(parent), m_index(index), m_log(log) {
+        setWindowFlags(Qt::Widget);  // a page is a child of the frame, not a window
+        // An edit field, so that keys can be pressed inside a page.
+        m_edit = new QLineEdit(this);
+    }
+    ~FakePage() override { Record("free"); }
+    void OnDestroy() override { Record("destroy"); }
+
+    QLineEdit* m_edit;
+
+protected:
+    void Record(const std::string& what) { m_log.push_back(what + " " + std::to_string(m_index)); }
+
+private:
+    int m_index;
+    CallLog& m_log;
+};
+
+class FakeSettingsPage : public FakePage<ISettingsPage> {
+public:
+    using FakePage::FakePage;
+    int ApplySettings() override {
+        Record("ApplySettings");
+        return m_nApplyAnswer;
+    }
+    int m_nApplyAnswer = 1;
+};
+
+class FakeCompletionPage : public FakePage<ICompletionPage> {
+public:
+    using FakePage::FakePage;
+    void SetResult(int success, std::string address, int port) override {
+        Record("SetResult " + std::to_string(success) + " " + address + " " + std::to_string(port));
+    }
+};
+
+class FakeWifiPage : public FakePage<IWifiPage> {
+public:
+    using FakePage::FakePage;
+    void ClearNetworkList() override { Record("ClearNetworkList"); }
+};
+
+// Frame services with recording pages, channels closed into the log, and the given "SCALE".
+inline FrameServices FakeServices(CallLog& log, std::string scale = "100") {
+    FrameServices services;
+    services.pages = [&log](int index, QWidget* parent) -> QDialog* {
+        switch (index) {
+            case kDeviceListPage:
+                return new FakePage<IDeviceListPage>(parent, index, log);
+            case kSettingsPage:
+                return new FakeSettingsPage(parent, index, log);
+            case kCompletionPage:
+                return new FakeCompletionPage(parent, index, log);
+            case kWifiPage:
+                return new FakeWifiPage(parent, index, log);
+            default:
+                return new FakePage<IWizardPage>(parent, index, log);
+        }
+    };
+    services.closeChannel = [&log](VeskorHandle channel) {
+        log.push_back("close " + std::to_string(reinterpret_cast<std::uintptr_t>(channel)));
+    };
+    services.readSetting = [scale](const std::string& key) {
+        return key == "SCALE" ? scale : std::string();
+    };
+    return services;
+}

@@ -1,0 +1,230 @@
+// The frame's page flow with pages that record what the frame calls on them, the keys that
+// must do nothing, Cancel, and the order of the frame's end.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+
+#include "app/settings.h"
+#include "fake_pages.h"
+#include "platform/dialog_builder.h"
+
+namespace {
+
+const auto kBroadcast = reinterpret_cast<VeskorHandle>(0xB);
+const auto kMulticast = reinterpret_cast<VeskorHandle>(0xA);
+
+enum class Step { Start, Next, Back, WifiOn, WifiOff };
+
+struct Expected {
+    int page;  // the one page shown
+    int back;  // g_nBackPage
+    int next;  // g_nNextPage
+    bool backEnabled;
+    bool nextEnabled;
+    const char* cancelText;
+    bool buttonsShown;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Expected)
+
+class FrameNavigationTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    // The walk through the page flow: one frame, each row starting where the last ended.
+    CallLog m_walkLog;
+    std::unique_ptr<COrvaneDlg> m_walkFrame;
+
+    QWidget* Button(COrvaneDlg& frame, int id) { return ControlById(frame.ClientArea(), id); }
+
+    int ShownPage(COrvaneDlg& frame) {
+        int shown = -1;
+        for (int index = 0; index < kWizardPageCount; ++index) {
+            if (frame.Page(index)->isHidden()) continue;
+            if (shown != -1) return -2;  // more than one
+            shown = index;
+        }
+        return shown;
+    }
+
+private slots:
+    void initTestCase() {
+        std::ofstream(m_dir.filePath("config.ini").toStdString())
+            << "[String]\nCancel=Abbrechen\nFinish=Fertig\n";
+        g_strModuleDir = m_dir.path().toStdString();
+    }
+
+    void cleanupTestCase() { m_walkFrame.reset(); }
+
+    void walksEveryRowOfThePageFlow_data() {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<int>("applyAnswer");
+        QTest::addColumn<QString>("calls");  // what the pages logged during the step
+        QTest::addColumn<Expected>("expected");
+
+        // clang-format off
+        QTest::newRow("start")          << Step::Start  << 1 << ""                   << Expected{0, 0, 1, false, true, "Abbrechen", true};
+        QTest::newRow("next to list")   << Step::Next   << 1 << ""                   << Expected{1, 0, 2, true,  true, "Abbrechen", true};
+        QTest::newRow("back to start")  << Step::Back   << 1 << ""                   << Expected{0, 0, 1, false, true, "Abbrechen", true};
+        QTest::newRow("next to list 2") << Step::Next   << 1 << ""                   << Expected{1, 0, 2, true,  true, "Abbrechen", true};
+        QTest::newRow("next to setup")  << Step::Next   << 1 << ""                   << Expected{2, 1, 3, true,  true, "Abbrechen", true};
+        QTest::newRow("apply refused")  << Step::Next   << 0 << "ApplySettings 2"    << Expected{2, 1, 3, true,  true, "Abbrechen", true};
+        QTest::newRow("wifi page")      << Step::WifiOn << 1 << "ClearNetworkList 4" << Expected{4, 1, 3, true,  true, "Abbrechen", false};
+        QTest::newRow("wifi return")    << Step::WifiOff<< 1 << ""                   << Expected{2, 1, 3, true,  true, "Abbrechen", true};
+        QTest::newRow("back to list")   << Step::Back   << 1 << ""                   << Expected{1, 0, 2, true,  true, "Abbrechen", true};
+        QTest::newRow("setup again")    << Step::Next   << 1 << ""                   << Expected{2, 1, 3, true,  true, "Abbrechen", true};
+        QTest::newRow("apply accepted") << Step::Next   << 1 << "ApplySettings 2"    << Expected{3, 2, 3, true,  false, "Fertig",   true};
+        QTest::newRow("back to setup")  << Step::Back   << 1 << ""                   << Expected{2, 1, 3, true,  true, "Abbrechen", true};
+        QTest::newRow("apply again")    << Step::Next   << 1 << "ApplySettings 2"    << Expected{3, 2, 3, true,  false, "Fertig",   true};
+        // clang-format on
+    }
+
+    void walksEveryRowOfThePageFlow() {
+        CallLog& log = m_walkLog;
+        std::unique_ptr<COrvaneDlg>& frame = m_walkFrame;
+        QFETCH(Step, step);
+        QFETCH(int, applyAnswer);
+        QFETCH(QString, calls);
+        QFETCH(Expected, expected);
+
+        if (step == Step::Start) {
+            frame = std::make_unique<COrvaneDlg>(FakeServices(log));
+            frame->show();
+            frame->SetChannel(kMulticast, 0);
+            frame->SetChannel(kBroadcast, 1);
+            auto* list = dynamic_cast<IDeviceListPage*>(frame->Page(kDeviceListPage));
+            list->m_hBroadcastChannel = kBroadcast;
+            list->m_hMulticastChannel = kMulticast;
+        }
+        auto* settings = dynamic_cast<FakeSettingsPage*>(frame->Page(kSettingsPage));
+        settings->m_nApplyAnswer = applyAnswer;
+        log.clear();
+        switch (step) {
+            case Step::Start:
+                break;
+            case Step::Next:
+                QTest::mouseClick(Button(*frame, 1001), Qt::LeftButton);
+                break;
+            case Step::Back:
+                QTest::mouseClick(Button(*frame, 1000), Qt::LeftButton);
+                break;
+            case Step::WifiOn:
+                frame->ShowWifiPage(true);
+                break;
+            case Step::WifiOff:
+                frame->ShowWifiPage(false);
+                break;
+        }
+
+        QCOMPARE(QString::fromStdString(log.empty() ? "" : log.front()), calls);
+        QCOMPARE(log.size(), calls.isEmpty() ? 0u : 1u);
+        QCOMPARE(ShownPage(*frame), expected.page);
+        QCOMPARE(frame->Page(expected.page)->geometry(), frame->m_rcPage);
+        QCOMPARE(g_nBackPage, expected.back);
+        QCOMPARE(g_nNextPage, expected.next);
+        QCOMPARE(Button(*frame, 1000)->isEnabled(), expected.backEnabled);
+        QCOMPARE(Button(*frame, 1001)->isEnabled(), expected.nextEnabled);
+        QCOMPARE(Button(*frame, 1002)->property("text").toString(), QString(expected.cancelText));
+        for (int id : {1000, 1001, 1002})
+            QCOMPARE(!Button(*frame, id)->isHidden(), expected.buttonsShown);
+        if (expected.page == kSettingsPage) {
+            QCOMPARE(settings->m_hBroadcastChannel, kBroadcast);
+            QCOMPARE(settings->m_hMulticastChannel, kMulticast);
+        }
+    }
+
+    void completionPageGetsTheChosenCameraOutcome() {
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log));
+        std::strcpy(frame.m_device.ip, "192.168.77.20");
+        std::strcpy(frame.m_device.port, "8080");
+        frame.ForwardApplyResult(1);
+        std::strcpy(frame.m_device.port, "x");
+        frame.ForwardApplyResult(0);
+        QCOMPARE(log,
+                 (CallLog{"SetResult 1 192.168.77.20 8080 3", "SetResult 0 192.168.77.20 0 3"}));
+    }
+
+    void escapeAndEnterDoNothing() {
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log));
+        frame.show();
+        QTest::mouseClick(Button(frame, 1001), Qt::LeftButton);  // on the device list page
+        auto* page = static_cast<FakePage<IDeviceListPage>*>(frame.Page(kDeviceListPage));
+        for (QWidget* target : {static_cast<QWidget*>(&frame), static_cast<QWidget*>(page),
+                                static_cast<QWidget*>(page->m_edit), Button(frame, 1001)}) {
+            for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+                QTest::keyClick(target, key);
+                QVERIFY(frame.isVisible());
+                QVERIFY(!page->isHidden());
+                QCOMPARE(g_nNextPage, 2);
+            }
+        }
+    }
+
+    void cancelEndsTheWizardFromEveryPage() {
+        for (int nexts = 0; nexts <= 3; ++nexts) {
+            CallLog log;
+            COrvaneDlg frame(FakeServices(log));
+            frame.show();
+            for (int i = 0; i < nexts; ++i) QTest::mouseClick(Button(frame, 1001), Qt::LeftButton);
+            QCOMPARE(ShownPage(frame), nexts);
+            frame.setResult(-1);
+            QTest::mouseClick(Button(frame, 1002), Qt::LeftButton);
+            QVERIFY(!frame.isVisible());
+            QCOMPARE(frame.result(), 0);
+        }
+    }
+
+    void endDestroysPagesThenClosesChannelsThenFreesPages_data() {
+        QTest::addColumn<bool>("multicastOpen");
+        QTest::addColumn<bool>("broadcastOpen");
+        QTest::addColumn<QStringList>("closed");
+        QTest::newRow("never opened") << false << false << QStringList{};
+        QTest::newRow("both") << true << true << QStringList{"close 11", "close 10"};
+        QTest::newRow("broadcast only") << false << true << QStringList{"close 11"};
+    }
+
+    void endDestroysPagesThenClosesChannelsThenFreesPages() {
+        QFETCH(bool, multicastOpen);
+        QFETCH(bool, broadcastOpen);
+        QFETCH(QStringList, closed);
+        CallLog log;
+        {
+            COrvaneDlg frame(FakeServices(log));
+            frame.show();
+            if (multicastOpen) frame.SetChannel(kMulticast, 0);
+            if (broadcastOpen) frame.SetChannel(kBroadcast, 1);
+            QTest::mouseClick(Button(frame, 1002), Qt::LeftButton);
+        }
+        QStringList expected;
+        for (int i = 0; i < kWizardPageCount; ++i) expected << QString("destroy %1").arg(i);
+        expected << closed;
+        for (int i = 0; i < kWizardPageCount; ++i) expected << QString("free %1").arg(i);
+        QStringList actual;
+        for (const std::string& entry : log) actual << QString::fromStdString(entry);
+        QCOMPARE(actual, expected);
+    }
+
+    void channelSlotsHoldOnlySlotsZeroAndOne() {
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log));
+        frame.SetChannel(kBroadcast, 2);
+        frame.SetChannel(kBroadcast, -1);
+        QCOMPARE(frame.GetChannel(0), nullptr);
+        QCOMPARE(frame.GetChannel(1), nullptr);
+        frame.SetChannel(kBroadcast, 1);
+        QCOMPARE(frame.GetChannel(1), kBroadcast);
+        QCOMPARE(frame.GetChannel(2), nullptr);
+    }
+};
+
+QTEST_MAIN(FrameNavigationTest)
+#include "frame_navigation_test.moc"

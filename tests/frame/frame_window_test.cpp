@@ -1,0 +1,158 @@
+// The frame as a window: its size by the display scale, where the buttons and pages sit, what
+// it paints, and moving it by its caption bar.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+
+#include "app/settings.h"
+#include "fake_pages.h"
+#include "platform/dialog_builder.h"
+#include "res/bitmaps.h"
+
+namespace {
+
+// Template 102 is 391 x 242 dialog units: 782 x 484 pixels.
+constexpr QSize kDesignSize(782, 484);
+// Inside the painted frame: 4-pixel borders at the sides and the bottom, a 27-pixel caption.
+constexpr int kSide = 4, kCaption = 27, kBottom = 4;
+
+QRgb Pixel(const QImage& image, int x, int y) {
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+QRgb Rgb(int r, int g, int b) {
+    return qRgb(r, g, b) & 0xFFFFFF;
+}
+
+}  // namespace
+
+class FrameWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() {
+        std::ofstream(m_dir.filePath("config.ini").toStdString())
+            << "[String]\nInstallation Wizard=Assistent\n";
+        g_strModuleDir = m_dir.path().toStdString();
+    }
+
+    void sizeFollowsTheScaleSetting_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QSize>("outer");
+        QTest::newRow("missing") << "" << kDesignSize;
+        QTest::newRow("zero") << "0" << kDesignSize;
+        QTest::newRow("negative") << "-150" << kDesignSize;
+        QTest::newRow("not a number") << "abc" << kDesignSize;
+        QTest::newRow("100") << "100" << kDesignSize;
+        QTest::newRow("150") << "150" << QSize(1173, 726);
+        QTest::newRow("133 truncates") << "133" << QSize(1040, 643);
+    }
+
+    void sizeFollowsTheScaleSetting() {
+        QFETCH(QString, scale);
+        QFETCH(QSize, outer);
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log, scale.toStdString()));
+        frame.show();
+        QCOMPARE(frame.frameGeometry().size(), outer);
+        // The pages sit inside the painted caption and borders, 50 pixels above the bottom.
+        const QRect client(kSide, kCaption, outer.width() - 2 * kSide,
+                           outer.height() - kCaption - kBottom);
+        QCOMPARE(frame.ClientArea()->geometry(), client);
+        QCOMPARE(frame.m_rcPage, QRect(0, 0, client.width(), client.height() - 50));
+        QCOMPARE(frame.Page(0)->geometry(), frame.m_rcPage);
+
+        // The button row: worked out for 280 pixels, so it stands right of the centre.
+        const int x0 = (client.width() - 280) / 2, y = client.height() - 40;
+        QCOMPARE(ControlById(frame.ClientArea(), 1000)->geometry(), QRect(x0, y, 115, 28));
+        QCOMPARE(ControlById(frame.ClientArea(), 1001)->geometry(), QRect(x0 + 140, y, 115, 28));
+        QCOMPARE(ControlById(frame.ClientArea(), 1002)->geometry(), QRect(x0 + 280, y, 115, 28));
+    }
+
+    void isAFramelessWindowWithItsIcon() {
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log));
+        QVERIFY(frame.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(!frame.windowIcon().isNull());
+    }
+
+    void paintsCaptionBordersTitleAndBackground() {
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log));
+        frame.show();
+        for (int index = 0; index < kWizardPageCount; ++index) frame.Page(index)->hide();
+        const QImage image = frame.grab().toImage();
+        const int w = image.width(), h = image.height();
+
+        // Caption bar: bitmap 144 stretched over the width, its light top row and dark bottom.
+        QCOMPARE(Pixel(image, 5, 0), Rgb(104, 136, 162));
+        QCOMPARE(Pixel(image, w - 5, kCaption - 1), Rgb(18, 27, 34));
+        // Borders: bitmap 142 down both sides, bitmap 143 along the bottom.
+        const QImage side = LoadBitmap(142).toImage(), bottom = LoadBitmap(143).toImage();
+        QCOMPARE(Pixel(image, 0, h / 2), Pixel(side, 0, 0));
+        QCOMPARE(Pixel(image, w - 1, h / 2), Pixel(side, 2, 0));
+        QCOMPARE(Pixel(image, w / 2, h - 1), Pixel(bottom, 0, 2));
+        // The looked-up title, in white, in the caption near the middle.
+        int white = 0;
+        for (int y = 0; y < kCaption; ++y)
+            for (int x = w / 2 - 60; x < w / 2 + 60; ++x)
+                white += Pixel(image, x, y) == Rgb(255, 255, 255);
+        QVERIFY2(white > 20, "no white title in the caption");
+        // Background: bitmap 140 tiled from the client area's top-left corner.
+        const QImage tile = LoadBitmap(140).toImage();
+        for (QPoint at : {QPoint(3, 3), QPoint(700, 300), QPoint(10, 440)})
+            QCOMPARE(Pixel(image, kSide + at.x(), kCaption + at.y()),
+                     Pixel(tile, at.x() % tile.width(), at.y() % tile.height()));
+    }
+
+    void windowListShowsTheLookedUpTitle() {
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log));
+        frame.show();
+        QCOMPARE(frame.windowTitle(), QString("Assistent"));
+    }
+
+    void dragsByItsCaptionBar() {
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log));
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QPoint start = frame.pos();
+        QTest::mousePress(&frame, Qt::LeftButton, {}, QPoint(100, 10));
+        QTest::mouseMove(&frame, QPoint(140, 30));
+        QTest::mouseRelease(&frame, Qt::LeftButton, {}, QPoint(140, 30));
+        QTRY_COMPARE(frame.pos(), start + QPoint(40, 20));
+
+        // Below the caption nothing moves the window.
+        const QPoint moved = frame.pos();
+        QTest::mousePress(&frame, Qt::LeftButton, {}, QPoint(1, 200));
+        QTest::mouseMove(&frame, QPoint(50, 250));
+        QTest::mouseRelease(&frame, Qt::LeftButton, {}, QPoint(50, 250));
+        QCOMPARE(frame.pos(), moved);
+    }
+
+    void displayScalePercent_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("1920 wide is never scaled") << 1920 << 192 << 100;
+        QTest::newRow("wider at 96") << 2560 << 96 << 100;
+        QTest::newRow("wider at 144 (whole part)") << 2560 << 144 << 100;
+        QTest::newRow("wider at 192") << 3840 << 192 << 200;
+        QTest::newRow("wider at 288") << 3840 << 288 << 300;
+    }
+
+    void displayScalePercent() {
+        QFETCH(int, width);
+        QFETCH(int, dpi);
+        QFETCH(int, percent);
+        QCOMPARE(DisplayScalePercent(width, dpi), percent);
+    }
+};
+
+QTEST_MAIN(FrameWindowTest)
+#include "frame_window_test.moc"
