@@ -4,8 +4,10 @@
 #include <atomic>
 #include <thread>
 
+#include "controls/HyperLink.h"
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
+#include "controls/xSkinButton.h"
 #include "pixels.h"
 
 namespace {
@@ -140,6 +142,23 @@ private slots:
                                     .convertToFormat(QImage::Format_ARGB32)
                                     .copy(page.rect());
         QCOMPARE(onScreen, Grab(&page));
+    }
+
+    void everyControlShowsItsTextProperty() {
+        // The dialog layer translates a page by writing each control's "text" property.
+        Page page;
+        auto* box = DarkGroupBox(&page, "");
+        auto* label = new CMyStatic(&page);
+        const QList<QWidget*> controls = {new CxSkinButton(&page), box, label,
+                                          new CHyperLink(&page)};
+        for (QWidget* control : controls) {
+            QVERIFY(control->setProperty("text", QString("Kamera")));
+            QCOMPARE(control->property("text").toString(), QString("Kamera"));
+        }
+        label->setGeometry(10, 120, 100, 20);
+        QVERIFY(HasColour(Grab(&page, label->geometry()), Qt::white));
+        Grab(&page);
+        QCOMPARE(box->GetTitle(), QString(" Kamera "));
     }
 
     void setTextFromAWorkerIsCarriedOutOnTheUiThread() {
