@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <random>
 
 #include "camera_control.h"
 #include "cgi_handler.h"
@@ -243,6 +244,45 @@ TEST_F(CgiFixture, ErrorsUnknownCommandsAndOtherPaths) {
     EXPECT_EQ(AnswerRequest(page, camera, behaviour).rfind("HTTP/1.1 404 ", 0), 0u);
     page.method = "POST";
     EXPECT_EQ(AnswerRequest(page, camera, behaviour).rfind("HTTP/1.1 405 ", 0), 0u);
+}
+
+// Mutated copies of real requests (bytes changed, cut, repeated): whatever comes, reading and
+// answering stay within bounds (the sanitizer build checks every access).
+TEST_F(CgiFixture, MutatedRequestsAreHandledSafely) {
+    const std::vector<std::string> seeds = {
+        WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=setwirelessattr&-wf_ssid=a b&-wf_enable=1"
+                      "&-wf_auth=3&-wf_key=%41%&-wf_enc=1&-wf_mode=0",
+                      "admin:ruvok"),
+        WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=searchwireless", "admin:ruvok")};
+    behaviour.survey = {{"Home", "40", "WPA2-PSK", "AES", "6"}};
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = seeds[round % seeds.size()];
+        const int edits = 1 + static_cast<int>(random() % 8);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const size_t at = random() % text.size();
+            switch (random() % 4) {
+                case 0:
+                    text[at] = static_cast<char>(random());
+                    break;
+                case 1:
+                    text.erase(at, random() % 16);
+                    break;
+                case 2:
+                    text.insert(at, text.substr(at, random() % 64));
+                    break;
+                default:
+                    text.insert(at, 1, "\r\n:%=&?\"\0"[random() % 9]);
+            }
+        }
+        const size_t end = FindHeadEnd(text);
+        auto request = ParseRequestHead(std::string_view(text).substr(0, end));
+        if (request) {
+            const std::string answer = AnswerRequest(*request, camera, behaviour);
+            ASSERT_EQ(answer.rfind("HTTP/1.1 ", 0), 0u);
+        }
+    }
+    EXPECT_LE(camera.wifi.ssid.size(), 32u);
 }
 
 TEST(CamsimNames, OnlyNamesTheCameraCanKeep) {
