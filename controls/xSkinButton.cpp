@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <tuple>
 
 #include "controls/mask_region.h"
 #include "res/bitmaps.h"
@@ -40,6 +41,7 @@ QRect CxSkinButton::ButtonRectInClient() const {
 
 void CxSkinButton::ApplySkin(unsigned bitmapId, int x, int y, bool useRegion, short drawMode,
                              short border, short margin) {
+    const auto lookBefore = std::tuple(m_skin.cacheKey(), m_nDrawMode, m_nBorder, m_nMargin);
     m_skin = bitmapId != 0 ? LoadBitmap(static_cast<int>(bitmapId)) : QPixmap();
     m_nDrawMode = static_cast<SkinDrawMode>(std::clamp<short>(drawMode, kSkinCopy, kSkinTile));
     m_nBorder = border;
@@ -59,7 +61,9 @@ void CxSkinButton::ApplySkin(unsigned bitmapId, int x, int y, bool useRegion, sh
         else
             setGeometry(QRect(client.topLeft(), size));
     }
-    update();
+    // The wizard frame skins its buttons again on every paint of its own; asking for a paint
+    // when nothing changed would start that over and over.
+    if (std::tuple(m_skin.cacheKey(), m_nDrawMode, m_nBorder, m_nMargin) != lookBefore) update();
 }
 
 void CxSkinButton::SetNotifyTarget(QObject* receiver, int message) {

@@ -199,6 +199,26 @@ private slots:
         QCOMPARE(button->geometry(), QRect(37, 41, 83, 27));
     }
 
+    void skinningOnEveryPaintOfTheParentSettles() {
+        // The wizard frame repeats the set-up of its buttons each time it paints.
+        struct Frame : QWidget {
+            CxSkinButton* button = new CxSkinButton(this);
+            int paints = 0;
+            void paintEvent(QPaintEvent*) override {
+                ++paints;
+                SkinAsPagesDo(*button);
+            }
+        } frame;
+        frame.resize(200, 100);
+        frame.button->setGeometry(10, 10, 90, 28);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QTest::qWait(50);
+        const int settled = frame.paints;
+        QTest::qWait(100);
+        QCOMPARE(frame.paints, settled);
+    }
+
     void notifyTargetGetsPressAndRelease() {
         struct Receiver : QObject {
             QList<int> wParams;
