@@ -180,9 +180,9 @@ private slots:
         QString seenAfterReturn;
         std::thread worker([&] {
             label->SetText("Search completed");
-            // SetText blocks until the user-interface thread has made the change.
-            QMetaObject::invokeMethod(
-                label, [&] { seenAfterReturn = label->text(); }, Qt::BlockingQueuedConnection);
+            // SetText returns once the user-interface thread has made the change, so reading the
+            // text back here is ordered after it.
+            seenAfterReturn = label->text();
             returned = true;
         });
         QTRY_VERIFY(returned);
