@@ -46,11 +46,7 @@ void CxSkinButton::ApplySkin(unsigned bitmapId, int x, int y, bool useRegion, sh
     m_nDrawMode = static_cast<SkinDrawMode>(std::clamp<short>(drawMode, kSkinCopy, kSkinTile));
     m_nBorder = border;
     m_nMargin = std::max<short>(margin, 0);
-    m_bRegionInUse = false;
-    if (useRegion) {
-        setMask(QRegion(ButtonRectInClient()));
-        m_bRegionInUse = true;
-    }
+    if (useRegion) setMask(QRegion(ButtonRectInClient()));
     if (m_nDrawMode == kSkinCopy) {
         // The rectangle came from the button's own window, so its client form starts at
         // (0, 0) and ends at the button's size.

@@ -74,7 +74,6 @@ private:
     Kind m_nKind;
     bool m_bHover = false;
     bool m_bMouseDown = false;
-    bool m_bRegionInUse = false;
     QPixmap m_skin;
     short m_nMargin = 0;
     QColor m_crText = QColor(255, 255, 255);
