@@ -177,9 +177,10 @@ void CDlgSearchIP::OnDestroy() {
     CWizardPage::OnDestroy();
 }
 
+// The frame's Next button sits beside the pages, in the frame's client area.
 void CDlgSearchIP::EnableNext(bool enable) {
-    if (!m_pFrame) return;
-    if (QWidget* next = ControlById(m_pFrame, kNextButton)) next->setEnabled(enable);
+    if (!parentWidget()) return;
+    if (QWidget* next = ControlById(parentWidget(), kNextButton)) next->setEnabled(enable);
 }
 
 void CDlgSearchIP::AppendRow(int index, const DeviceRecord& record) {
