@@ -15,6 +15,16 @@ bool SetIntOption(int fd, int level, int name, int value) {
     return setsockopt(fd, level, name, &value, sizeof value) == 0;
 }
 
+// Room for the answers of a few hundred cameras to one probe: they arrive as one burst, and
+// what does not fit in the socket is lost until the next probe. Forcing past the system's
+// limit needs privileges; without them the system's maximum is taken.
+constexpr int kReceiveBuffer = 1 << 20;
+
+void ReserveReceiveBuffer(int fd) {
+    if (!SetIntOption(fd, SOL_SOCKET, SO_RCVBUFFORCE, kReceiveBuffer))
+        (void)SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, kReceiveBuffer);
+}
+
 bool IsLoopback(in_addr address) {
     return (ntohl(address.s_addr) >> 24) == 127;
 }
@@ -60,6 +70,7 @@ std::unique_ptr<ChannelSocket> ChannelSocket::Open(const char* address, int port
         ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         return nullptr;
     }
+    ReserveReceiveBuffer(fd);
     if (kind == Kind::Broadcast && !SetIntOption(fd, SOL_SOCKET, SO_BROADCAST, 1)) return nullptr;
     if (kind == Kind::Multicast) {
         // Discovery stays on the link.
