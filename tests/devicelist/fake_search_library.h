@@ -39,12 +39,12 @@ public:
         (handle == multicast ? multicastHandler : broadcastHandler) = {callback, context};
         return 0;
     }
+    // The probe counts once its answers are out, so a test that sees the count may change
+    // what the cameras answer next.
     void Search(Handle handle) override {
-        {
-            std::lock_guard lock(mutex);
-            calls.push_back(std::string("search ") + Name(handle));
-        }
         if (onSearch) onSearch(handle);
+        std::lock_guard lock(mutex);
+        calls.push_back(std::string("search ") + Name(handle));
     }
 
     // Delivers `record` as an answer on a channel, as a library thread would.
