@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "app/text_codec.h"
 
 namespace {
-
-// Side files are a few kilobytes; anything far larger is not one of ours.
-constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
     std::ifstream file(path, std::ios::binary);
@@ -22,7 +18,6 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
     char buffer[4096];
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
         content.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (content.size() > kMaxFileBytes) return false;
     }
     return !file.bad();
 }

@@ -1,15 +1,16 @@
 #include "app/crash_log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -91,19 +92,23 @@ TEST_P(CrashFilterTest, LogsOneLineShowsTheBoxAndEndsBySignal) {
     unsetenv("ORVANE_CRASHBOX_RECORD");
 
     std::string log = dir.Read("searchtool.log");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(
-        log, match,
-        std::regex("(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d): CODE\\(0x([0-9A-F]{8})\\) "
-                   "FLAG\\(0x00000000\\) ADDRESS\\(0x[0-9A-F]{8,16}\\) PARAM\\((\\d+)\\)\n")))
-        << log;
+    ASSERT_THAT(log, testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}: "
+                                           "CODE\\(0x[0-9A-F]{8}\\) FLAG\\(0x00000000\\) "
+                                           "ADDRESS\\(0x[0-9A-F]{8,16}\\) PARAM\\([0-9]+\\)\n"));
     // The local time of the fault: at most a few seconds ago.
     tm logged{};
-    ASSERT_NE(strptime(match[1].str().c_str(), "%Y-%m-%d %H:%M:%S", &logged), nullptr);
+    const char* rest = strptime(log.c_str(), "%Y-%m-%d %H:%M:%S", &logged);
+    ASSERT_NE(rest, nullptr);
     logged.tm_isdst = -1;
-    EXPECT_LE(std::abs(difftime(time(nullptr), mktime(&logged))), 30.0) << match[1];
-    EXPECT_EQ(match[2], c.code);
-    EXPECT_EQ(std::stoi(match[3]), c.parameters);
+    EXPECT_LE(std::abs(difftime(time(nullptr), mktime(&logged))), 30.0) << log;
+    char code[9] = {};
+    int parameters = -1;
+    ASSERT_EQ(
+        sscanf(rest, ": CODE(0x%8[0-9A-F]) FLAG(0x%*8[0-9A-F]) ADDRESS(0x%*[0-9A-F]) PARAM(%d)",
+               code, &parameters),
+        2);
+    EXPECT_STREQ(code, c.code);
+    EXPECT_EQ(parameters, c.parameters);
     EXPECT_EQ(dir.Read("box.txt"), "app_crash_log_test\nException\n");
 }
 
