@@ -69,9 +69,10 @@ void CCompleteInstall::OnDestroy() {
 
 void CCompleteInstall::SetResult(int success, std::string address, int port) {
     // Called on the search library's reply thread: the page's state and controls belong to the
-    // user-interface thread, so the call is posted there (never waited for, so that closing the
-    // channels, which waits for a running reply, cannot deadlock with it). The page outlives
-    // every reply: the frame closes the channels before it frees its pages.
+    // user-interface thread, so the call is posted there, never waited for (closing the
+    // channels waits for a running reply, so a reply waiting for the user-interface thread
+    // could deadlock with it). The page is the receiver: a call still queued when the page is
+    // freed is dropped. The page outlives every reply: the frame closes the channels first.
     QMetaObject::invokeMethod(
         this,
         [this, success, address = std::move(address), port] {
