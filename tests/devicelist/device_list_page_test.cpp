@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QTest>
 
-#include <cstring>
 #include <optional>
 
 #include "platform/desktop.h"
@@ -21,9 +20,9 @@ const char kChineseName[] = "\xE7\xBD\x91\xE7\xBB\x9C\xE6\x91\x84\xE5\x83\x8F\xE
 
 DeviceRecord Camera(const char* id, const char* ip, const char* port = "80") {
     DeviceRecord record = MakeRecord(id, ip, std::string("UID-") + id, port);
-    std::strcpy(record.mac, "00:11:22:33:44:55");
-    std::strcpy(record.version, "1.2.3");
-    std::strcpy(record.name, kChineseName);
+    CopyToField(record.mac, "00:11:22:33:44:55");
+    CopyToField(record.version, "1.2.3");
+    CopyToField(record.name, kChineseName);
     return record;
 }
 
