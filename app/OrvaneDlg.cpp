@@ -129,7 +129,7 @@ COrvaneDlg::~COrvaneDlg() {
     OnDestroy();
 }
 
-bool COrvaneDlg::OnInitDialog() {
+void COrvaneDlg::OnInitDialog() {
     TranslateWindowTexts(this);
     TranslateWindowTexts(m_client);
     setWindowIcon(m_hIcon);
@@ -145,7 +145,8 @@ bool COrvaneDlg::OnInitDialog() {
     m_client->setGeometry(Measure(m_metrics, outer).client);
     m_rcPage = m_client->rect().adjusted(0, 0, 0, -kPageAboveBottom);
 
-    if (StartSockets() != 0) return false;
+    // Without sockets no page is made; Cancel still ends the wizard.
+    if (StartSockets() != 0) return;
 
     for (int index = 0; index < kWizardPageCount; ++index) {
         QDialog* page = m_services.pages(index, m_client);
@@ -163,7 +164,6 @@ bool COrvaneDlg::OnInitDialog() {
     PlaceButtons();
     m_btnBack->setEnabled(false);
     SkinButtons();
-    return true;
 }
 
 void COrvaneDlg::PlaceButtons() {

@@ -2,10 +2,10 @@
 // The wizard frame: the program's only top-level window. It paints its own caption bar and
 // borders, holds the five pages and moves through them with Back, Next and Cancel.
 
+#include <QColor>
 #include <QIcon>
 #include <QPoint>
 #include <QRect>
-#include <QString>
 
 #include <array>
 #include <functional>
@@ -74,7 +74,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool OnInitDialog();
+    void OnInitDialog();
     void PlaceButtons();
     void SkinButtons();
     void ShowPage(int index);

@@ -108,13 +108,18 @@ void CCompleteInstall::RunCheck(std::string address, int port) {
     }
     if (m_bStopCheck) return;
     QMetaObject::invokeMethod(
-        this, [this, reachable] { OnCheckEnded(reachable); }, Qt::QueuedConnection);
+        this,
+        [this, reachable, address = std::move(address), port] {
+            OnCheckEnded(reachable, address, port);
+        },
+        Qt::QueuedConnection);
 }
 
-void CCompleteInstall::OnCheckEnded(bool reachable) {
+void CCompleteInstall::OnCheckEnded(bool reachable, const std::string& address, int port) {
     if (m_hCheckThread.joinable()) m_hCheckThread.join();  // it has handed over its outcome
+    // The link is that of the camera this check tried, also when a newer change is waiting.
     if (reachable)
-        ShowLink(PageAddress(m_strAddress, m_nPort));
+        ShowLink(PageAddress(address, port));
     else
         ShowFailure();
     m_progressTimer.stop();

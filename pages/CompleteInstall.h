@@ -43,7 +43,7 @@ private:
     void StartCheck();
     // The worker's body: tries to connect for up to 5 seconds, then hands the outcome over.
     void RunCheck(std::string address, int port);
-    void OnCheckEnded(bool reachable);
+    void OnCheckEnded(bool reachable, const std::string& address, int port);
     void ShowLink(const std::string& pageAddress);
     void ShowFailure();
 

@@ -22,7 +22,7 @@
 namespace {
 
 // A connect test that records the addresses it was asked for and answers as told, a refusal
-// after a short round trip; it can hold every attempt until released.
+// after a short round trip. A held test lets each attempt finish only when released.
 class FakeConnect {
 public:
     explicit FakeConnect(bool answer, bool held = false) : m_answer(answer), m_held(held) {}
@@ -31,15 +31,15 @@ public:
         return [this](const std::string& address, std::uint16_t port) {
             std::unique_lock lock(m_mutex);
             m_calls.push_back(address + ":" + std::to_string(port));
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return !m_held; });
+            m_changed.wait(lock, [this] { return !m_held || m_releases > 0; });
+            if (m_held) --m_releases;
             if (!m_answer) m_changed.wait_for(lock, std::chrono::milliseconds(10));
             return m_answer;
         };
     }
-    void Release() {
+    void ReleaseOne() {
         std::lock_guard lock(m_mutex);
-        m_held = false;
+        ++m_releases;
         m_changed.notify_all();
     }
     std::vector<std::string> Calls() {
@@ -53,7 +53,8 @@ private:
     std::condition_variable m_changed;
     std::vector<std::string> m_calls;
     const bool m_answer;
-    bool m_held;
+    const bool m_held;
+    int m_releases = 0;
 };
 
 // SetResult as the search library delivers it: on a thread of its own.
@@ -181,8 +182,12 @@ private slots:
         QTRY_COMPARE(connect.CallCount(), 1u);
         SetResultFromReplyThread(*p.page, 1, "192.168.77.30", 81);
         QTest::qWait(300);
-        QCOMPARE(connect.CallCount(), 1u);
-        connect.Release();
+        QCOMPARE(connect.CallCount(), 1u);  // waits for the running check
+
+        connect.ReleaseOne();  // the first camera answers: its own link, then the next check
+        QTRY_COMPARE(connect.CallCount(), 2u);
+        QCOMPARE(p.Link()->text(), QString("http://192.168.77.20"));
+        connect.ReleaseOne();
         QTRY_COMPARE(p.Link()->text(), QString("http://192.168.77.30:81"));
         QCOMPARE(connect.Calls(),
                  (std::vector<std::string>{"192.168.77.20:80", "192.168.77.30:81"}));
