@@ -145,6 +145,9 @@ void CDlgSearchIP::FillAdapterBox(const AdapterSource& adapters) {
 }
 
 void CDlgSearchIP::StartSearch() {
+    // A Refresh while an earlier one still waits for the old search to stop: that earlier one
+    // starts the new search as soon as the wait is over.
+    if (m_bStopping) return;
     m_table.ClearDevices();
     StopSearch();
     // The search thread binds the card chosen now, if this search opens the channels.
@@ -157,7 +160,9 @@ void CDlgSearchIP::StartSearch() {
 void CDlgSearchIP::StopSearch() {
     if (!m_hSearchThread) return;
     m_search.RequestStop();
+    m_bStopping = true;
     WaitWithMessagePump(&m_hSearchThread, 1, kWaitInfinite);
+    m_bStopping = false;
 }
 
 void CDlgSearchIP::SortDevices() {

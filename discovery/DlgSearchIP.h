@@ -76,6 +76,8 @@ private:
     CMyListCtrl* m_list = nullptr;
     QComboBox* m_adapterBox = nullptr;
     ThreadHandle* m_hSearchThread = nullptr;
+    // True while the page waits for a stopped search to end; events are served meanwhile.
+    bool m_bStopping = false;
     // The network card chosen when the search started; read by the search thread.
     std::string m_strChosenAdapter;
     // The row of the last right click on a row; -1 at start and after one below the rows.

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -272,6 +274,22 @@ private slots:
         library->Answer(library->broadcast, &late);
         QTest::qWait(10);
         QCOMPARE(list->GetItemCount(), 0);
+    }
+
+    void aRefreshDuringTheStopOfAnotherStartsOneSearch() {
+        page->m_search.m_nMaxTimes = 5000;  // a search that would run for minutes
+        page->m_search.m_nInterval = 20;
+        page->show();
+        QTRY_VERIFY(library->Count("search broadcast") > 0);
+        // The second click lands while the first waits for the running search to stop.
+        QWidget* refresh = ControlById(page, 1003);
+        QTimer::singleShot(0, refresh, [refresh] { QTest::mouseClick(refresh, Qt::LeftButton); });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QVERIFY(clock.elapsed() < 5000);  // not held up by the search the second click began
+        const int probes = library->Count("search broadcast");
+        QTRY_VERIFY(library->Count("search broadcast") > probes);  // one new search runs
     }
 
     void escapeAndEnterDoNotEndThePage() {
