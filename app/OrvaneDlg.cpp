@@ -135,7 +135,9 @@ void COrvaneDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
 
     // The outer size becomes the scaled size of the template's client area; the client area
-    // is what lies inside the painted caption and borders.
+    // is what lies inside the painted caption and borders. The pages keep the height they
+    // were designed for: the scaled height less 50, which reaches under the top of the button
+    // row (the buttons stay above them); their width is the client area's.
     const float factor = ScaleFactor(m_services.readSetting("SCALE"));
     const QSize design = size();
     const QSize outer(static_cast<int>(design.width() * factor),
@@ -143,7 +145,7 @@ void COrvaneDlg::OnInitDialog() {
     const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
     setGeometry(QRect(screenArea.topLeft(), outer));
     m_client->setGeometry(Measure(m_metrics, outer).client);
-    m_rcPage = m_client->rect().adjusted(0, 0, 0, -kPageAboveBottom);
+    m_rcPage = QRect(0, 0, m_client->width(), outer.height() - kPageAboveBottom);
 
     // Without sockets no page is made; Cancel still ends the wizard.
     if (StartSockets() != 0) return;
@@ -162,6 +164,7 @@ void COrvaneDlg::OnInitDialog() {
     g_nNextPage = 1;
 
     PlaceButtons();
+    for (QWidget* button : {m_btnBack, m_btnNext, m_btnCancel}) button->raise();
     m_btnBack->setEnabled(false);
     SkinButtons();
 }

@@ -59,11 +59,12 @@ private slots:
         COrvaneDlg frame(FakeServices(log, scale.toStdString()));
         frame.show();
         QCOMPARE(frame.frameGeometry().size(), outer);
-        // The pages sit inside the painted caption and borders, 50 pixels above the bottom.
+        // The pages sit inside the painted caption and borders, 50 pixels less high than the
+        // window, under the buttons.
         const QRect client(kSide, kCaption, outer.width() - 2 * kSide,
                            outer.height() - kCaption - kBottom);
         QCOMPARE(frame.ClientArea()->geometry(), client);
-        QCOMPARE(frame.m_rcPage, QRect(0, 0, client.width(), client.height() - 50));
+        QCOMPARE(frame.m_rcPage, QRect(0, 0, client.width(), outer.height() - 50));
         QCOMPARE(frame.Page(0)->geometry(), frame.m_rcPage);
 
         // The button row: worked out for 280 pixels, so it stands right of the centre.
@@ -71,6 +72,9 @@ private slots:
         QCOMPARE(ControlById(frame.ClientArea(), 1000)->geometry(), QRect(x0, y, 115, 28));
         QCOMPARE(ControlById(frame.ClientArea(), 1001)->geometry(), QRect(x0 + 140, y, 115, 28));
         QCOMPARE(ControlById(frame.ClientArea(), 1002)->geometry(), QRect(x0 + 280, y, 115, 28));
+        // Where the page reaches under the row, the buttons are on top.
+        QCOMPARE(frame.ClientArea()->childAt(x0 + 140 + 5, y + 2),
+                 ControlById(frame.ClientArea(), 1001));
     }
 
     void isAFramelessWindowWithItsIcon() {
