@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -58,28 +59,41 @@ qint64 RunUntil(Done done) {
     return longest;
 }
 
+// A page with simulated cameras. Each probe can be answered from a thread of its own, as the
+// library's receive threads do; those threads end before the page and the library go.
 struct Bench {
     FakeSearchLibrary library;
     FakeAdapters adapters;
     PageTestFrame frame;
     CDlgSearchIP* page;
     CMyListCtrl* list;
+    std::vector<DeviceRecord> cameras;
+    std::mutex answerersMutex;
+    std::vector<std::thread> answerers;
 
     Bench() : page(new CDlgSearchIP(&frame, library, adapters)), list(DeviceList(page)) {
         frame.show();
     }
-    ~Bench() { page->OnDestroy(); }
+    ~Bench() {
+        page->OnDestroy();
+        std::lock_guard lock(answerersMutex);
+        for (std::thread& answerer : answerers) answerer.join();
+    }
+    // Every camera answers every probe on the channel probed.
+    void AnswerEveryProbe() {
+        library.onSearch = [this](VeskorHandle channel) {
+            std::lock_guard lock(answerersMutex);
+            answerers.emplace_back([this, channel] {
+                for (const DeviceRecord& camera : cameras) library.Answer(channel, &camera);
+            });
+        };
+    }
 };
 
 double RefreshUntil1000Listed() {
     Bench bench;
-    const std::vector<DeviceRecord> cameras = Cameras(1000);
-    // Each probe is answered by every camera from a thread of the channel's own.
-    bench.library.onSearch = [&](VeskorHandle channel) {
-        std::thread([&, channel] {
-            for (const DeviceRecord& camera : cameras) bench.library.Answer(channel, &camera);
-        }).detach();
-    };
+    bench.cameras = Cameras(1000);
+    bench.AnswerEveryProbe();
     bench.page->show();
     // The first search runs to its end, so that Refresh measures listing, not stopping.
     RunUntil([&] { return bench.library.Count("search broadcast") == 5; });
@@ -89,9 +103,7 @@ double RefreshUntil1000Listed() {
     clock.start();
     QTest::mouseClick(ControlById(bench.page, 1003), Qt::LeftButton);
     RunUntil([&] { return bench.list->GetItemCount() == 1000; });
-    const double ms = clock.nsecsElapsed() / 1e6;
-    QTest::qWait(100);
-    return ms;
+    return clock.nsecsElapsed() / 1e6;
 }
 
 double LongestStallWhile5000Stream() {

@@ -83,8 +83,12 @@ private slots:
         frame->show();
         page->show();
     }
+    // As the frame ends: the page stops its search, then the channels close, then the page goes
+    // (the library's callbacks hold the page until their channel is closed).
     void cleanup() {
         page->OnDestroy();
+        for (int slot : {1, 0})
+            if (VeskorHandle channel = frame->Channel(slot)) VeskorDestroy(channel);
         frame.reset();
     }
 
