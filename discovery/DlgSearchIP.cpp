@@ -214,13 +214,13 @@ void CDlgSearchIP::ReportOpenFailure() {
                    LookupText("Installation Wizard"), MessageBoxButtons::Ok);
 }
 
+// The message is posted under the queue's lock, which the user-interface thread takes before
+// it is done with the message: so the message is made before it is used and freed, also in
+// the eyes of the thread checker, which cannot see inside the toolkit's own queue.
 void CDlgSearchIP::PostFoundRecord(SearchChannel channel, std::unique_ptr<DeviceRecord> copy) {
-    bool first;
-    {
-        std::lock_guard lock(m_foundMutex);
-        first = m_found.empty();
-        m_found.push_back(std::move(copy));
-    }
+    std::lock_guard lock(m_foundMutex);
+    const bool first = m_found.empty();
+    m_found.push_back(std::move(copy));
     if (first)
         PostPrivateMessage(this, channel == SearchChannel::kBroadcast ? WM_FOUND_BY_BROADCAST
                                                                       : WM_FOUND_BY_MULTICAST);
