@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "app/settings.h"
 #include "fake_pages.h"
@@ -143,11 +144,15 @@ private slots:
     void completionPageGetsTheChosenCameraOutcome() {
         CallLog log;
         COrvaneDlg frame(FakeServices(log));
-        std::strcpy(frame.m_device.ip, "192.168.77.20");
-        std::strcpy(frame.m_device.port, "8080");
-        frame.ForwardApplyResult(1);
-        std::strcpy(frame.m_device.port, "x");
-        frame.ForwardApplyResult(0);
+        // As the command replies arrive: the new address written, then the outcome handed on,
+        // on the search library's thread.
+        std::thread([&frame] {
+            std::strcpy(frame.m_device.ip, "192.168.77.20");
+            std::strcpy(frame.m_device.port, "8080");
+            frame.ForwardApplyResult(1);
+            std::strcpy(frame.m_device.port, "x");
+            frame.ForwardApplyResult(0);
+        }).join();
         QCOMPARE(log,
                  (CallLog{"SetResult 1 192.168.77.20 8080 3", "SetResult 0 192.168.77.20 0 3"}));
     }
