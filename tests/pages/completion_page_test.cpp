@@ -2,6 +2,7 @@
 // camera's page address and link, and a page freed while its check still runs.
 
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,7 +23,8 @@
 namespace {
 
 // A connect test that records the addresses it was asked for and answers as told, a refusal
-// after a short round trip. A held test lets each attempt finish only when released.
+// after a short round trip. A held test lets each attempt finish only when released, or once
+// released for good.
 class FakeConnect {
 public:
     explicit FakeConnect(bool answer, bool held = false) : m_answer(answer), m_held(held) {}
@@ -31,8 +33,8 @@ public:
         return [this](const std::string& address, std::uint16_t port) {
             std::unique_lock lock(m_mutex);
             m_calls.push_back(address + ":" + std::to_string(port));
-            m_changed.wait(lock, [this] { return !m_held || m_releases > 0; });
-            if (m_held) --m_releases;
+            m_changed.wait(lock, [this] { return !m_held || m_releasedForGood || m_releases > 0; });
+            if (m_releases > 0) --m_releases;
             if (!m_answer) m_changed.wait_for(lock, std::chrono::milliseconds(10));
             return m_answer;
         };
@@ -40,6 +42,11 @@ public:
     void ReleaseOne() {
         std::lock_guard lock(m_mutex);
         ++m_releases;
+        m_changed.notify_all();
+    }
+    void ReleaseForGood() {
+        std::lock_guard lock(m_mutex);
+        m_releasedForGood = true;
         m_changed.notify_all();
     }
     std::vector<std::string> Calls() {
@@ -55,6 +62,7 @@ private:
     const bool m_answer;
     const bool m_held;
     int m_releases = 0;
+    bool m_releasedForGood = false;
 };
 
 // SetResult as the search library delivers it: on a thread of its own.
@@ -178,6 +186,8 @@ private slots:
     void secondChangeIsCheckedAfterTheRunningCheck() {
         FakeConnect connect(true, /*held=*/true);
         Page p(connect.Test());
+        // The page waits for its running attempt when it goes: a failed check lets it end.
+        const auto releaseAtEnd = qScopeGuard([&connect] { connect.ReleaseForGood(); });
         SetResultFromReplyThread(*p.page, 1, "192.168.77.20", 80);
         QTRY_COMPARE(connect.CallCount(), 1u);
         SetResultFromReplyThread(*p.page, 1, "192.168.77.30", 81);
