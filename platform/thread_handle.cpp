@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/crash_log.h"
 #include "platform/handover.h"
 
 namespace {
@@ -44,6 +45,7 @@ ThreadHandle* StartThread(std::function<void()> fn) {
     auto handle = std::make_unique<ThreadHandle>();
     try {
         handle->thread = std::thread([fn = std::move(fn), state = handle->state]() mutable {
+            InstallCrashStackForThisThread();  // a stack overflow here is logged too
             {
                 // What the function holds is released before the thread counts as finished.
                 std::function<void()> work = std::move(fn);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "platform/thread_handle.h"
 #include "temp_dir.h"
 
 namespace {
@@ -34,6 +35,9 @@ volatile bool g_keepRecursing = true;
 
 enum class Fault { kNullWrite, kStackOverflow, kAbort };
 
+// Plain threads give themselves the crash stack; the platform layer's threads are given it.
+enum class Start { kPlainThread, kStartThread };
+
 void Commit(Fault fault) {
     switch (fault) {
         case Fault::kNullWrite:
@@ -48,11 +52,16 @@ void Commit(Fault fault) {
 }
 
 // Runs in the child of the death test: the faults happen on worker threads, all at once.
-void FaultOnWorkers(const std::string& dir, Fault fault, int workers) {
+void FaultOnWorkers(const std::string& dir, Fault fault, int workers, Start start) {
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     g_strModuleDir = dir;
     InstallCrashFilter();
+    if (start == Start::kStartThread) {
+        ThreadHandle* handle = StartThread([fault] { Commit(fault); });
+        WaitWithMessagePump(&handle, 1, kWaitInfinite);
+        return;
+    }
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < workers; ++i) {
@@ -74,6 +83,7 @@ struct CrashCase {
     int signal;
     const char* code;
     int parameters;
+    Start start = Start::kPlainThread;
 };
 
 class CrashFilterTest : public testing::TestWithParam<CrashCase> {};
@@ -87,8 +97,8 @@ TEST_P(CrashFilterTest, LogsOneLineShowsTheBoxAndEndsBySignal) {
     std::filesystem::create_symlink(ORVANE_CRASHBOX, dir.File("orvane-crashbox"));
     setenv("ORVANE_CRASHBOX_RECORD", dir.File("box.txt").c_str(), 1);
 
-    EXPECT_EXIT(FaultOnWorkers(dir.Path(), c.fault, c.workers), testing::KilledBySignal(c.signal),
-                "");
+    EXPECT_EXIT(FaultOnWorkers(dir.Path(), c.fault, c.workers, c.start),
+                testing::KilledBySignal(c.signal), "");
     unsetenv("ORVANE_CRASHBOX_RECORD");
 
     std::string log = dir.Read("searchtool.log");
@@ -117,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CrashCase{"null_write", Fault::kNullWrite, 1, SIGSEGV, "C0000005", 2},
                     CrashCase{"two_threads_at_once", Fault::kNullWrite, 2, SIGSEGV, "C0000005", 2},
                     CrashCase{"stack_overflow", Fault::kStackOverflow, 1, SIGSEGV, "C0000005", 2},
+                    CrashCase{"stack_overflow_on_started_thread", Fault::kStackOverflow, 1, SIGSEGV,
+                              "C0000005", 2, Start::kStartThread},
                     CrashCase{"abort", Fault::kAbort, 1, SIGABRT, "40000015", 0}),
     [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
