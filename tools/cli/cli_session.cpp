@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "tools/cli/interface_block.h"
+#include "discovery/adapter_table.h"
+#include "discovery/device_search.h"
+#include "discovery/system_sources.h"
+#include "discovery/text_field.h"
 #include "tools/cli/record_format.h"
 
 namespace {
@@ -20,14 +23,25 @@ Clock::time_point After(double seconds) {
            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
+// The adapter of that name as the wizard's adapter table holds it, so that the CLI binds what
+// the wizard would bind; nothing when the table has no such adapter with an address.
+std::optional<AdapterEntry> AdapterNamed(const std::string& name) {
+    AdapterTable table{};
+    FillAdapterTable(SystemAdapterSource(), table);
+    const AdapterEntry& entry = ChooseAdapter(table, name);
+    if (FieldText(entry.description) != name || entry.addressCount == 0) return std::nullopt;
+    return entry;
+}
+
 }  // namespace
 
 std::unique_ptr<CliSession> CliSession::Open(const std::string& interfaceName, std::string& error) {
-    std::optional<InterfaceAddresses> addresses;
+    std::optional<AdapterEntry> adapter;
     if (!interfaceName.empty()) {
-        addresses = AddressesOfInterface(interfaceName);
-        if (!addresses) {
-            error = "no interface '" + interfaceName + "' with an IPv4 address";
+        adapter = AdapterNamed(interfaceName);
+        if (!adapter) {
+            error = "no adapter '" + interfaceName +
+                    "' with an IPv4 address (see 'orvane-cli adapters')";
             return nullptr;
         }
     }
@@ -37,7 +51,7 @@ std::unique_ptr<CliSession> CliSession::Open(const std::string& interfaceName, s
         error = "the discovery channels cannot be opened (UDP ports 12109 and 12222)";
         return nullptr;
     }
-    if (addresses) VeskorSetLocalInterface(&addresses->block, addresses->count);
+    if (adapter) VeskorSetLocalInterface(&adapter->addressBlock, adapter->addressCount);
     for (VeskorHandle channel : {session->m_multicast, session->m_broadcast}) {
         VeskorSetSearchHandler(channel, &CliSession::OnFound, session.get());
         VeskorSetReplyHandler(channel, &CliSession::OnReply, session.get());
