@@ -117,6 +117,37 @@ TEST(WireTest, BodiesRoundTripAndRefuseTextsTooLongForTheirFields) {
                                *EncodeBody(PortSetting{"80"}), kPassword));
 }
 
+// The example of docs/protocol.md, written there from the tables alone: a peer built from that
+// page must agree with these bytes to the last bit of the proof.
+TEST(WireTest, TheDocumentedCommandExampleIsWhatTheEncoderWrites) {
+    const std::string documented =
+        "56534b52010500da0102030405060708"
+        "43414d2d310000000000000000000000" +
+        std::string(2 * 16 * 3, '0') +
+        "00000000000000000000101112131415"
+        "161718191a1b1c1d1e1f000000026164"
+        "6d696e00000000000000000000000000" +
+        std::string(2 * 16 * 2, '0') +
+        "00000000000000000000000000000012"
+        "38303830000000000000000000000000"
+        "0000318e4d5a43d5c4598d4fdb61500a"
+        "4383c299209a28ce3c9e5bb2368b4d9e"
+        "2fdc";
+    const Nonce nonce{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
+                      0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f};
+    const auto datagram = EncodeCommand(Token{1, 2, 3, 4, 5, 6, 7, 8}, "CAM-1", nonce, SetPort,
+                                        "admin", *EncodeBody(PortSetting{"8080"}), "s3cret");
+    ASSERT_TRUE(datagram);
+    std::string hex;
+    for (std::uint8_t byte : *datagram) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    EXPECT_EQ(hex, documented);
+    EXPECT_EQ(EncodeProbe(), (std::vector<std::uint8_t>{'V', 'S', 'K', 'R', 1, 1, 0, 0}));
+}
+
 TEST(WireTest, ProofsHoldOnlyForThePasswordAndTheExactBytes) {
     const auto valid = testing::ValidDatagrams();
     const auto& commandBytes = valid[4].bytes;
