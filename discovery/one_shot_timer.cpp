@@ -1,5 +1,7 @@
 #include "discovery/one_shot_timer.h"
 
+#include "app/crash_log.h"
+
 OneShotTimer::~OneShotTimer() {
     Cancel();
 }
@@ -32,6 +34,7 @@ bool OneShotTimer::IsPending() const {
 }
 
 void OneShotTimer::Run(std::chrono::steady_clock::time_point due, std::function<void()> callback) {
+    InstallCrashStackForThisThread();  // a stack overflow here is logged too
     std::unique_lock lock(m_mutex);
     if (m_wake.wait_until(lock, due, [this] { return m_bCancelled; })) return;
     lock.unlock();
