@@ -1,8 +1,10 @@
 #include "app/crash_log.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,24 +29,64 @@ volatile bool g_keepRecursing = true;
     *g_nowhere = 1;
 }
 
+// A page mapped from an empty file: reading it is a bus error.
+void ReadPastTheEndOfAFile(const std::string& dir) {
+    int fd = open((dir + "/empty").c_str(), O_RDWR | O_CREAT, 0600);
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    if (page != MAP_FAILED) (void)*static_cast<volatile char*>(page);
+}
+
+void ExecuteIllegalInstruction() {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("ud2");
+#else
+    raise(SIGILL);
+#endif
+}
+
+// All three volatile, so that the compiler neither folds the division nor turns it into a test.
+volatile int g_dividend = 7;
+volatile int g_zero = 0;
+volatile int g_quotient = 0;
+
+[[gnu::no_sanitize("undefined")]] void DivideByZero() {
+    g_quotient = g_dividend / g_zero;
+}
+
 [[gnu::noinline]] int RecurseForever(int depth) {
     volatile char frame[512];
     frame[0] = static_cast<char>(depth);
     return g_keepRecursing ? RecurseForever(depth + 1) + frame[0] : 0;
 }
 
-enum class Fault { kNullWrite, kStackOverflow, kAbort };
+enum class Fault {
+    kNullWrite,
+    kStackOverflow,
+    kBusError,
+    kIllegalInstruction,
+    kDivideByZero,
+    kAbort
+};
 
 // Plain threads give themselves the crash stack; the platform layer's threads are given it.
 enum class Start { kPlainThread, kStartThread };
 
-void Commit(Fault fault) {
+void Commit(Fault fault, const std::string& dir) {
     switch (fault) {
         case Fault::kNullWrite:
             WriteThroughNull();
             break;
         case Fault::kStackOverflow:
             RecurseForever(0);
+            break;
+        case Fault::kBusError:
+            ReadPastTheEndOfAFile(dir);
+            break;
+        case Fault::kIllegalInstruction:
+            ExecuteIllegalInstruction();
+            break;
+        case Fault::kDivideByZero:
+            DivideByZero();
             break;
         case Fault::kAbort:
             std::abort();
@@ -58,7 +100,7 @@ void FaultOnWorkers(const std::string& dir, Fault fault, int workers, Start star
     g_strModuleDir = dir;
     InstallCrashFilter();
     if (start == Start::kStartThread) {
-        ThreadHandle* handle = StartThread([fault] { Commit(fault); });
+        ThreadHandle* handle = StartThread([fault, dir] { Commit(fault, dir); });
         WaitWithMessagePump(&handle, 1, kWaitInfinite);
         return;
     }
@@ -70,7 +112,7 @@ void FaultOnWorkers(const std::string& dir, Fault fault, int workers, Start star
             ++ready;
             while (ready.load() < workers) {
             }
-            Commit(fault);
+            Commit(fault, dir);
         });
     }
     for (std::thread& thread : threads) thread.join();
@@ -129,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CrashCase{"stack_overflow", Fault::kStackOverflow, 1, SIGSEGV, "C0000005", 2},
                     CrashCase{"stack_overflow_on_started_thread", Fault::kStackOverflow, 1, SIGSEGV,
                               "C0000005", 2, Start::kStartThread},
+                    CrashCase{"bus_error", Fault::kBusError, 1, SIGBUS, "C0000006", 3},
+                    CrashCase{"illegal_instruction", Fault::kIllegalInstruction, 1, SIGILL,
+                              "C000001D", 0},
+                    CrashCase{"divide_by_zero", Fault::kDivideByZero, 1, SIGFPE, "C0000094", 0},
                     CrashCase{"abort", Fault::kAbort, 1, SIGABRT, "40000015", 0}),
     [](const testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 

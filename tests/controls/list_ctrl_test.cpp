@@ -64,6 +64,12 @@ private slots:
         QCOMPARE(header.pixel(50, 12), skin.pixel(0, 12));  // separator at column 1's left edge
         QCOMPARE(header.pixel(4, 22), skin.pixel(3, 22));   // the skin's body
         QVERIFY(HasColour(header, Qt::white, QRect(52, 2, 76, 18)));
+        QRect title;  // the white of "NO", which sits in the middle of its 50-pixel column
+        for (int y = 0; y < header.height(); ++y)
+            for (int x = 0; x < 50; ++x)
+                if (header.pixel(x, y) == qRgb(255, 255, 255)) title |= QRect(x, y, 1, 1);
+        QVERIFY(title.isValid());
+        QVERIFY(std::abs(title.left() - (49 - title.right())) <= 2);
         QVERIFY(!HasColour(header, Qt::white, QRect(211, 0, 189, 24)));  // nothing past the columns
     }
 
