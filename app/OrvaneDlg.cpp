@@ -280,6 +280,10 @@ int COrvaneDlg::GetDisplayScalePercent() const {
                                static_cast<int>(s->logicalDotsPerInchX() * ratio));
 }
 
+void COrvaneDlg::EnableNext(bool enable) {
+    m_btnNext->setEnabled(enable);
+}
+
 void COrvaneDlg::OnDestroy() {
     // Pages first, in index order: the device list page ends its search here, and the
     // completion page its check. Then no thread uses the channels any more.

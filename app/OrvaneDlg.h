@@ -55,6 +55,7 @@ public:
     void ShowWifiPage(bool show) override;
     void ForwardApplyResult(int success) override;
     int GetDisplayScalePercent() const override;
+    void EnableNext(bool enable) override;
 
     void OnBack();
     void OnNext();

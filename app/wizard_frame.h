@@ -83,6 +83,9 @@ public:
     virtual void ForwardApplyResult(int success) = 0;
     // 100, or on a screen wider than 1920 pixels the horizontal dots per inch / 96 * 100.
     virtual int GetDisplayScalePercent() const = 0;
+    // Enables or disables the Next button; the device list page keeps it disabled until the
+    // user chooses a camera.
+    virtual void EnableNext(bool enable) = 0;
 
     DeviceRecord m_device{};         // the camera chosen on the device list page
     std::string m_strTargetAddress;  // the four fields the WiFi page reads

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int kTemplateId = 130;
-constexpr int kNextButton = 1001;
 constexpr int kRefreshButton = 1003;
 constexpr int kDeviceList = 1004;
 constexpr int kSortButton = 1005;
@@ -182,10 +181,8 @@ void CDlgSearchIP::OnDestroy() {
     CWizardPage::OnDestroy();
 }
 
-// The frame's Next button sits beside the pages, in the frame's client area.
 void CDlgSearchIP::EnableNext(bool enable) {
-    if (!parentWidget()) return;
-    if (QWidget* next = ControlById(parentWidget(), kNextButton)) next->setEnabled(enable);
+    if (m_pFrame) m_pFrame->EnableNext(enable);
 }
 
 void CDlgSearchIP::AppendRow(int index, const DeviceRecord& record) {

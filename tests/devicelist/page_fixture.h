@@ -1,8 +1,6 @@
 #pragma once
-// A frame with a Next button, fake adapters and the device list page inside it, for the page's
-// widget tests and its benchmark.
-
-#include <QPushButton>
+// A frame that keeps whether Next is enabled, fake adapters and the device list page inside it,
+// for the page's widget tests and its benchmark.
 
 #include <memory>
 #include <vector>
@@ -15,19 +13,16 @@
 
 class PageTestFrame : public CWizardFrame {
 public:
-    PageTestFrame() {
-        resize(774, 453);
-        m_next = new QPushButton("Next", this);
-        SetControlId(m_next, 1001);
-    }
+    PageTestFrame() { resize(774, 453); }
     void ShowWifiPage(bool) override {}
     void ForwardApplyResult(int) override {}
     int GetDisplayScalePercent() const override { return 100; }
-    bool NextEnabled() const { return m_next->isEnabled(); }
+    void EnableNext(bool enable) override { m_bNextEnabled = enable; }
+    bool NextEnabled() const { return m_bNextEnabled; }
     VeskorHandle Channel(int slot) const { return GetChannel(slot); }
 
 private:
-    QPushButton* m_next;
+    bool m_bNextEnabled = true;
 };
 
 class FakeAdapters : public AdapterSource {

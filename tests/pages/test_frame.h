@@ -9,4 +9,5 @@ public:
     void ShowWifiPage(bool) override {}
     void ForwardApplyResult(int) override {}
     int GetDisplayScalePercent() const override { return 100; }
+    void EnableNext(bool) override {}
 };
