@@ -38,9 +38,14 @@ public:
     using FakePage::FakePage;
     int ApplySettings() override {
         Record("ApplySettings");
+        m_hBroadcastAtApply = m_hBroadcastChannel;
+        m_hMulticastAtApply = m_hMulticastChannel;
         return m_nApplyAnswer;
     }
     int m_nApplyAnswer = 1;
+    // The channels the page held when the frame asked it to apply.
+    VeskorHandle m_hBroadcastAtApply = nullptr;
+    VeskorHandle m_hMulticastAtApply = nullptr;
 };
 
 class FakeCompletionPage : public FakePage<ICompletionPage> {

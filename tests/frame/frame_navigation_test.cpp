@@ -106,6 +106,9 @@ private slots:
         }
         auto* settings = dynamic_cast<FakeSettingsPage*>(frame->Page(kSettingsPage));
         settings->m_nApplyAnswer = applyAnswer;
+        // Each Next towards or on the settings page copies the channels afresh.
+        settings->m_hBroadcastChannel = settings->m_hMulticastChannel = nullptr;
+        settings->m_hBroadcastAtApply = settings->m_hMulticastAtApply = nullptr;
         log.clear();
         switch (step) {
             case Step::Start:
@@ -135,9 +138,12 @@ private slots:
         QCOMPARE(Button(*frame, 1002)->property("text").toString(), QString(expected.cancelText));
         for (int id : {1000, 1001, 1002})
             QCOMPARE(!Button(*frame, id)->isHidden(), expected.buttonsShown);
-        if (expected.page == kSettingsPage) {
-            QCOMPARE(settings->m_hBroadcastChannel, kBroadcast);
-            QCOMPARE(settings->m_hMulticastChannel, kMulticast);
+        const bool copies = step == Step::Next && expected.next == 3;
+        QCOMPARE(settings->m_hBroadcastChannel, copies ? kBroadcast : nullptr);
+        QCOMPARE(settings->m_hMulticastChannel, copies ? kMulticast : nullptr);
+        if (calls.startsWith("ApplySettings")) {  // copied before the page was asked
+            QCOMPARE(settings->m_hBroadcastAtApply, kBroadcast);
+            QCOMPARE(settings->m_hMulticastAtApply, kMulticast);
         }
     }
 
@@ -155,6 +161,17 @@ private slots:
         }).join();
         QCOMPARE(log,
                  (CallLog{"SetResult 1 192.168.77.20 8080 3", "SetResult 0 192.168.77.20 0 3"}));
+    }
+
+    void aPageSetsNextThroughItsFrame() {
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log));
+        CWizardFrame* found = FindWizardFrame(frame.Page(kDeviceListPage));
+        QCOMPARE(found, static_cast<CWizardFrame*>(&frame));
+        found->EnableNext(false);
+        QVERIFY(!Button(frame, 1001)->isEnabled());
+        found->EnableNext(true);
+        QVERIFY(Button(frame, 1001)->isEnabled());
     }
 
     void escapeAndEnterDoNothing() {

@@ -8,6 +8,7 @@
 
 #include "app/settings.h"
 #include "fake_pages.h"
+#include "pages/DlgShowInfo.h"
 #include "platform/dialog_builder.h"
 #include "res/bitmaps.h"
 
@@ -75,6 +76,30 @@ private slots:
         // Where the page reaches under the row, the buttons are on top.
         QCOMPARE(frame.ClientArea()->childAt(x0 + 140 + 5, y + 2),
                  ControlById(frame.ClientArea(), 1001));
+    }
+
+    void pageControlsFollowTheScale() {
+        // The welcome page as the program has it, in frames at 100 and at 150: its group box
+        // grows with the page rectangle, its version label keeps its distances to the right
+        // and the bottom.
+        auto place = [](const std::string& scale) {
+            CallLog log;
+            FrameServices services = FakeServices(log, scale);
+            services.pages = [fakes = services.pages](int index, QWidget* parent) -> QDialog* {
+                return index == kWelcomePage ? new CDlgShowInfo(parent, {}) : fakes(index, parent);
+            };
+            COrvaneDlg frame(std::move(services));
+            frame.show();
+            QWidget* page = frame.Page(kWelcomePage);
+            return std::tuple{frame.m_rcPage.size(), ControlById(page, 1014)->geometry(),
+                              ControlById(page, 1073)->geometry()};
+        };
+        const auto [page100, group100, version100] = place("100");
+        const auto [page150, group150, version150] = place("150");
+        const QSize grown = page150 - page100;
+        QVERIFY(grown.width() > 0 && grown.height() > 0);
+        QCOMPARE(group150, group100.adjusted(0, 0, grown.width(), grown.height()));
+        QCOMPARE(version150, version100.translated(grown.width(), grown.height()));
     }
 
     void isAFramelessWindowWithItsIcon() {
