@@ -77,9 +77,15 @@ void CloseThreadHandle(ThreadHandle* handle) {
 
 namespace {
 
-// Index of a signalled handle among the first `count`, or -1. Caller holds g_waitMutex.
+// What FindSignalled gives when a slot was cleared meanwhile: a wait nested in the pump, on
+// the same array, closed that handle, so this wait can no longer be made.
+constexpr int kSlotCleared = -2;
+
+// Index of a signalled handle among the first `count`, kSlotCleared, or -1. Caller holds
+// g_waitMutex.
 int FindSignalled(ThreadHandle** handles, int count) {
     for (int i = 0; i < count; ++i) {
+        if (handles[i] == nullptr) return kSlotCleared;
         if (handles[i]->state->signalled) return i;
     }
     return -1;
@@ -89,7 +95,7 @@ enum class WakeReason { Signalled, TimedOut };
 
 WakeReason BlockUntilSignalled(ThreadHandle** handles, int count, int timeoutMs, int& index) {
     std::unique_lock lock(g_waitMutex);
-    auto anySignalled = [&] { return (index = FindSignalled(handles, count)) >= 0; };
+    auto anySignalled = [&] { return (index = FindSignalled(handles, count)) != -1; };
     if (timeoutMs < 0) {
         g_threadFinished.wait(lock, anySignalled);
         return WakeReason::Signalled;
@@ -112,7 +118,7 @@ WakeReason PumpUntilSignalled(ThreadHandle** handles, int count, int timeoutMs, 
             std::lock_guard lock(g_waitMutex);
             index = FindSignalled(handles, count);
         }
-        if (index >= 0) break;
+        if (index != -1) break;
         bool timedOut = false;
         QTimer timer;
         if (timeoutMs >= 0) {
@@ -124,7 +130,7 @@ WakeReason PumpUntilSignalled(ThreadHandle** handles, int count, int timeoutMs, 
         if (timedOut) {
             std::lock_guard lock(g_waitMutex);
             index = FindSignalled(handles, count);
-            if (index < 0) reason = WakeReason::TimedOut;
+            if (index == -1) reason = WakeReason::TimedOut;
             break;
         }
     }
@@ -146,6 +152,7 @@ int WaitWithMessagePump(ThreadHandle** handles, int count, int timeoutMs) {
         const WakeReason reason = pump ? PumpUntilSignalled(handles, remaining, timeoutMs, index)
                                        : BlockUntilSignalled(handles, remaining, timeoutMs, index);
         if (reason == WakeReason::TimedOut) return -1;
+        if (index == kSlotCleared) return 0;  // a failed wait
         CloseThreadHandle(handles[index]);
         handles[index] = handles[remaining - 1];
         handles[remaining - 1] = nullptr;

@@ -24,7 +24,8 @@ void CloseThreadHandle(ThreadHandle* handle);
 // signalled is closed at once, the last handle still waited for moves into its slot, and that
 // last slot is set to nullptr; so when every handle has finished, the first `count` slots are
 // all nullptr. Returns 0 when all have finished, and also when the wait cannot be made (no
-// handles, or a nullptr among those still waited for); -1 when `timeoutMs` passes without a
+// handles, or a nullptr among those still waited for, also one that a wait nested in this one's
+// event processing left there); -1 when `timeoutMs` passes without a
 // handle finishing, leaving the rest open in their slots. Every wake starts the time-out anew.
 //
 // On the user-interface thread the wait processes that thread's Qt events, hand-overs from

@@ -74,6 +74,21 @@ private slots:
         QCOMPARE(WaitWithMessagePump(handles, 1, kWaitInfinite), 0);
     }
 
+    // A handler that runs during the wait waits on the same slot and clears it: the outer wait
+    // can no longer be made and fails, without touching the cleared slot.
+    void slotClearedByNestedWaitFailsTheOuterWait() {
+        Gate gate;
+        ThreadHandle* handles[1] = {StartThread([&gate] { gate.Wait(); })};
+        int nested = -1;
+        PostToUiThread([&] {
+            gate.Open();
+            nested = WaitWithMessagePump(handles, 1, kWaitInfinite);
+        });
+        QCOMPARE(WaitWithMessagePump(handles, 1, kWaitInfinite), 0);
+        QCOMPARE(nested, 0);
+        QCOMPARE(handles[0], nullptr);
+    }
+
     // The worker hands a change to the waiting UI thread and only then ends.
     void workerSendingToWaitingUiThreadCompletes() {
         QThread* uiThread = QThread::currentThread();
