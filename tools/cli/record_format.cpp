@@ -1,19 +1,13 @@
 #include "tools/cli/record_format.h"
 
 #include <cstdio>
-#include <cstring>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "discovery/text_field.h"
 #include "tools/cli/text_escape.h"
 
 namespace {
-
-template <std::size_t N>
-std::string Field(const char (&field)[N]) {
-    return std::string(field, ::strnlen(field, N));
-}
 
 std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
     std::string hex;
@@ -27,17 +21,17 @@ std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
 
 // Name and text of every text field, in record order (the dhcp and opaque fields apart).
 std::vector<std::pair<const char*, std::string>> TextFields(const DeviceRecord& record) {
-    return {{"id", Field(record.id)},          {"version", Field(record.version)},
-            {"name", Field(record.name)},      {"takenIp", Field(record.takenIp)},
-            {"port", Field(record.port)},      {"ip", Field(record.ip)},
-            {"mask", Field(record.mask)},      {"mac", Field(record.mac)},
-            {"gateway", Field(record.gateway)}};
+    return {{"id", FieldText(record.id)},          {"version", FieldText(record.version)},
+            {"name", FieldText(record.name)},      {"takenIp", FieldText(record.takenIp)},
+            {"port", FieldText(record.port)},      {"ip", FieldText(record.ip)},
+            {"mask", FieldText(record.mask)},      {"mac", FieldText(record.mac)},
+            {"gateway", FieldText(record.gateway)}};
 }
 
 }  // namespace
 
 std::string RecordId(const DeviceRecord& record) {
-    return Field(record.id);
+    return FieldText(record.id);
 }
 
 std::string RecordLine(const DeviceRecord& record) {
@@ -47,7 +41,7 @@ std::string RecordLine(const DeviceRecord& record) {
     }
     line += "dhcp=" + std::to_string(record.dhcp);
     line += " opaque=" + HexBytes(record.opaque, sizeof record.opaque);
-    line += " uid=" + QuoteForLine(Field(record.uid));
+    line += " uid=" + QuoteForLine(FieldText(record.uid));
     return line;
 }
 
@@ -58,6 +52,6 @@ std::string RecordJson(const DeviceRecord& record) {
     }
     json += "\"dhcp\":" + std::to_string(record.dhcp);
     json += ",\"opaque\":\"" + HexBytes(record.opaque, sizeof record.opaque) + "\"";
-    json += ",\"uid\":" + JsonString(Field(record.uid)) + "}";
+    json += ",\"uid\":" + JsonString(FieldText(record.uid)) + "}";
     return json;
 }
