@@ -33,12 +33,6 @@ std::optional<std::size_t> BodySize(std::uint32_t kind) {
     }
 }
 
-std::uint32_t KindOf(const CommandBody& body) {
-    if (std::holds_alternative<NetworkSettings>(body)) return SetNetwork;
-    if (std::holds_alternative<PortSetting>(body)) return SetPort;
-    return SetDeviceName;
-}
-
 std::optional<std::vector<std::uint8_t>> EncodeBody(const CommandBody& body) {
     ByteWriter writer;
     if (const auto* network = std::get_if<NetworkSettings>(&body)) {

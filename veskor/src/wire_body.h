@@ -36,7 +36,6 @@ using CommandBody = std::variant<NetworkSettings, PortSetting, NameSetting>;
 
 // The body size of a kind; nothing for an unknown kind.
 std::optional<std::size_t> BodySize(std::uint32_t kind);
-std::uint32_t KindOf(const CommandBody& body);
 // Nothing when a text does not fit its field.
 std::optional<std::vector<std::uint8_t>> EncodeBody(const CommandBody& body);
 // Nothing for an unknown kind or a body of the wrong size.

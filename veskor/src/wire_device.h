@@ -99,8 +99,6 @@ public:
     std::vector<std::uint8_t> BuildReply(const CommandRequest& request, std::uint16_t status,
                                          const DeviceRecord& after) const;
 
-    void SetAccount(DeviceAccount account) { m_account = std::move(account); }
-
 private:
     DeviceAccount m_account;
     NonceStore m_nonces;
