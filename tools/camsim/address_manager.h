@@ -18,8 +18,6 @@ public:
     bool Add(uint32_t ip, int prefixLength, std::string& error);
     bool Remove(uint32_t ip, int prefixLength, std::string& error);
 
-    unsigned InterfaceIndex() const { return ifindex_; }
-
 private:
     AddressManager(int fd, unsigned ifindex) : fd_(fd), ifindex_(ifindex) {}
     bool Request(int type, int flags, uint32_t ip, int prefixLength, int toleratedError,
