@@ -8,16 +8,14 @@
 #include <memory>
 #include <sstream>
 
+#include "discovery/address_text.h"
 #include "discovery/system_sources.h"
 
 namespace {
 
 std::string SocketAddressText(const sockaddr* address) {
     if (!address || address->sa_family != AF_INET) return {};
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(address);
-    if (!inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text)) return {};
-    return text;
+    return FormatAddress(ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr));
 }
 
 // A labelled address ("eth0:1") belongs to its interface ("eth0").
@@ -28,11 +26,7 @@ std::string InterfaceOf(const char* name) {
 
 std::string GatewayText(std::uint32_t rawValue) {
     // /proc/net/route prints the address bytes as one native-endian number.
-    in_addr address{};
-    address.s_addr = rawValue;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
+    return FormatAddress(ntohl(rawValue));
 }
 
 struct DefaultRoute {

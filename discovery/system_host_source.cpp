@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "discovery/address_text.h"
 #include "discovery/system_sources.h"
 
 std::string SystemHostSource::HostName() const {
@@ -22,9 +23,9 @@ std::string SystemHostSource::ResolveFirstAddress(const std::string& hostName) c
     // camera can reach: the first other address is the PC's.
     for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
         const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
-        if ((ntohl(address->sin_addr.s_addr) >> 24) == 127) continue;
-        char text[INET_ADDRSTRLEN] = {};
-        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) return text;
+        const std::uint32_t hostOrder = ntohl(address->sin_addr.s_addr);
+        if ((hostOrder >> 24) == 127) continue;
+        return FormatAddress(hostOrder);
     }
     return {};
 }
