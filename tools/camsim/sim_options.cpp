@@ -169,34 +169,22 @@ bool Parser::AddCamera(const std::string& keys) {
     auto items = SplitKeyValues(keys);
     if (!items) return Fail("--camera: malformed key=value list: " + keys);
     CameraSettings camera;
+    const std::map<std::string, std::string CameraSettings::*> texts = {
+        {"id", &CameraSettings::id},           {"name", &CameraSettings::name},
+        {"mac", &CameraSettings::mac},         {"uid", &CameraSettings::uid},
+        {"version", &CameraSettings::version}, {"ip", &CameraSettings::ip},
+        {"mask", &CameraSettings::mask},       {"gateway", &CameraSettings::gateway},
+        {"user", &CameraSettings::user},       {"password", &CameraSettings::password}};
     for (const auto& [key, value] : *items) {
-        if (key == "id") {
-            camera.id = value;
-        } else if (key == "name") {
-            camera.name = value;
-        } else if (key == "mac") {
-            camera.mac = value;
-        } else if (key == "uid") {
-            camera.uid = value;
-        } else if (key == "version") {
-            camera.version = value;
+        if (auto text = texts.find(key); text != texts.end()) {
+            camera.*(text->second) = value;
         } else if (key == "port") {
             auto port = ParseDecimal(value, 1, 65535);
             if (!port) return Fail("--camera: port must be 1 to 65535: " + value);
             camera.port = static_cast<uint16_t>(*port);
-        } else if (key == "ip") {
-            camera.ip = value;
-        } else if (key == "mask") {
-            camera.mask = value;
-        } else if (key == "gateway") {
-            camera.gateway = value;
         } else if (key == "dhcp") {
             if (value != "0" && value != "1") return Fail("--camera: dhcp must be 0 or 1");
             camera.dhcp = value == "1";
-        } else if (key == "user") {
-            camera.user = value;
-        } else if (key == "password") {
-            camera.password = value;
         } else {
             return Fail("--camera: unknown key " + key);
         }
