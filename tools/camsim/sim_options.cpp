@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -10,20 +9,16 @@
 #include "decimal.h"
 #include "ipv4.h"
 #include "key_values.h"
+#include "veskor.h"
 
 namespace camsim {
 
 namespace {
 
-// Field sizes of the device record the search library carries (terminator included).
-constexpr size_t kIdBytes = 74;
-constexpr size_t kVersionBytes = 33;
-constexpr size_t kNameBytes = 41;
-constexpr size_t kMacBytes = 18;
-constexpr size_t kUidBytes = 144;
-constexpr size_t kAddressBytes = 16;
 constexpr size_t kMaxConfigBytes = 1 << 20;
 
+// Whether the text and its terminator fit a field of the device record the search library
+// carries.
 bool FitsField(const std::string& text, size_t fieldBytes) {
     return text.size() < fieldBytes;
 }
@@ -265,9 +260,12 @@ bool Parser::FinishCameras() {
         if (!c.gateway.empty() && !ParseIpv4(c.gateway)) return Fail(which + "bad gateway");
         if (o.loopbackOnly && (*ip >> 24) != 127)
             return Fail(which + "--loopback-only cameras need addresses in 127.0.0.0/8");
-        if (!FitsField(c.id, kIdBytes) || !FitsField(c.version, kVersionBytes) ||
-            !FitsField(c.name, kNameBytes) || !FitsField(c.mac, kMacBytes) ||
-            !FitsField(c.uid, kUidBytes) || !FitsField(c.ip, kAddressBytes))
+        if (!FitsField(c.id, sizeof DeviceRecord::id) ||
+            !FitsField(c.version, sizeof DeviceRecord::version) ||
+            !FitsField(c.name, sizeof DeviceRecord::name) ||
+            !FitsField(c.mac, sizeof DeviceRecord::mac) ||
+            !FitsField(c.uid, sizeof DeviceRecord::uid) ||
+            !FitsField(c.ip, sizeof DeviceRecord::ip))
             return Fail(which + "a text is longer than its record field");
         if (!ids.insert(c.id).second) return Fail(which + "id " + c.id + " is used twice");
         if (!endpoints.insert({c.ip, c.port}).second)
