@@ -4,15 +4,11 @@
 
 #include <cstring>
 
+#include "discovery/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 
 namespace {
-
-template <std::size_t N>
-void CopyText(char (&field)[N], const std::string& text) {
-    std::strncpy(field, text.c_str(), N - 1);
-}
 
 bool IsAddress(const std::string& text) {
     in_addr address{};
@@ -42,9 +38,9 @@ int RunSetNetwork(Arguments& arguments) {
 
     DeviceRecord outgoing{};
     return RunDeviceCommand("set-network", options, SetNetwork, [&](const DeviceRecord& found) {
-        CopyText(outgoing.ip, ip.value_or(found.ip));
-        CopyText(outgoing.mask, mask.value_or(found.mask));
-        CopyText(outgoing.gateway, gateway.value_or(found.gateway));
+        CopyToField(outgoing.ip, ip.value_or(found.ip));
+        CopyToField(outgoing.mask, mask.value_or(found.mask));
+        CopyToField(outgoing.gateway, gateway.value_or(found.gateway));
         std::memcpy(outgoing.mac, found.mac, sizeof outgoing.mac);
         outgoing.dhcp = dhcp ? 1 : 0;
         std::memcpy(outgoing.opaque, found.opaque, sizeof outgoing.opaque);

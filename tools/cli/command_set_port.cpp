@@ -1,8 +1,8 @@
 // orvane-cli set-port ID PORT --user U [--password P]
 
 #include <charconv>
-#include <cstring>
 
+#include "discovery/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 
@@ -18,7 +18,7 @@ int RunSetPort(Arguments& arguments) {
     }
 
     char field[sizeof DeviceRecord::port]{};
-    std::strncpy(field, std::to_string(number).c_str(), sizeof field - 1);
+    CopyToField(field, std::to_string(number));
     return RunDeviceCommand("set-port", options, SetPort,
                             [&](const DeviceRecord&) { return static_cast<const void*>(field); });
 }
