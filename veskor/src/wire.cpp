@@ -71,11 +71,17 @@ bool IsKnownType(std::uint8_t type) {
            type <= static_cast<std::uint8_t>(MessageType::Reply);
 }
 
+// Token and device id: how every message of a command exchange begins.
+template <typename Message>
+void ReadExchange(ByteReader& reader, Message& message) {
+    message.token = ReadArray<Token>(reader);
+    message.deviceId = reader.Text(kIdFieldSize);
+}
+
 // Token, device id, nonce and kind: how a Command and a Reply begin.
 template <typename Message>
 void ReadExchangeHead(ByteReader& reader, Message& message) {
-    message.token = ReadArray<Token>(reader);
-    message.deviceId = reader.Text(kIdFieldSize);
+    ReadExchange(reader, message);
     message.nonce = ReadArray<Nonce>(reader);
     message.kind = reader.U32();
 }
@@ -124,14 +130,12 @@ std::optional<Message> DecodePayload(MessageType type, ByteReader& reader,
             return Answer{ReadRecord(reader)};
         case MessageType::ChallengeRequest: {
             ChallengeRequest request;
-            request.token = ReadArray<Token>(reader);
-            request.deviceId = reader.Text(kIdFieldSize);
+            ReadExchange(reader, request);
             return request;
         }
         case MessageType::Challenge: {
             Challenge challenge;
-            challenge.token = ReadArray<Token>(reader);
-            challenge.deviceId = reader.Text(kIdFieldSize);
+            ReadExchange(reader, challenge);
             challenge.nonce = ReadArray<Nonce>(reader);
             return challenge;
         }
