@@ -1,6 +1,5 @@
 #include "controls/list_rows_model.h"
 
-#include <QFontMetrics>
 #include <algorithm>
 
 int ListRowsModel::rowCount(const QModelIndex& parent) const {
@@ -13,7 +12,7 @@ int ListRowsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return m_rows[index.row()][index.column()].text;
+    if (role == Qt::DisplayRole) return m_rows[index.row()][index.column()];
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
     return {};
@@ -29,15 +28,15 @@ int ListRowsModel::InsertColumn(int column, const QString& title, Qt::Alignment 
     column = std::clamp(column, 0, int(m_columns.size()));
     beginInsertColumns({}, column, column);
     m_columns.insert(column, Column{title, alignment});
-    for (QList<Cell>& row : m_rows) row.insert(column, Cell{});
+    for (QList<QString>& row : m_rows) row.insert(column, QString());
     endInsertColumns();
     return column;
 }
 
 int ListRowsModel::InsertRow(int row, const QString& text) {
     row = std::clamp(row, 0, int(m_rows.size()));
-    QList<Cell> cells(m_columns.size());
-    if (!cells.isEmpty()) cells[0].text = text;
+    QList<QString> cells(m_columns.size());
+    if (!cells.isEmpty()) cells[0] = text;
     beginInsertRows({}, row, row);
     m_rows.insert(row, std::move(cells));
     endInsertRows();
@@ -46,7 +45,7 @@ int ListRowsModel::InsertRow(int row, const QString& text) {
 
 bool ListRowsModel::SetText(int row, int column, const QString& text) {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return false;
-    m_rows[row][column] = Cell{text};
+    m_rows[row][column] = text;
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
     return true;
@@ -54,19 +53,7 @@ bool ListRowsModel::SetText(int row, int column, const QString& text) {
 
 QString ListRowsModel::Text(int row, int column) const {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return {};
-    return m_rows[row][column].text;
-}
-
-int ListRowsModel::TextWidth(int row, int column, const QFont& font) const {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return 0;
-    if (font != m_measuredIn) {
-        for (const QList<Cell>& cells : m_rows)
-            for (const Cell& cell : cells) cell.width = -1;
-        m_measuredIn = font;
-    }
-    const Cell& cell = m_rows[row][column];
-    if (cell.width < 0) cell.width = QFontMetrics(font).horizontalAdvance(cell.text);
-    return cell.width;
+    return m_rows[row][column];
 }
 
 void ListRowsModel::Clear() {

@@ -1,10 +1,9 @@
 #pragma once
 
 // The rows of a report list: texts by row and column, column titles and alignments. Appending a
-// row costs one small vector; beside its text a cell keeps only its measured width.
+// row costs one small vector of texts.
 
 #include <QAbstractTableModel>
-#include <QFont>
 #include <QList>
 #include <QString>
 
@@ -24,9 +23,6 @@ public:
     int InsertRow(int row, const QString& text);
     bool SetText(int row, int column, const QString& text);
     QString Text(int row, int column) const;
-    // The text's width in `font`, measured once per text and font: a list repaints every row
-    // in view each time a row arrives, and measuring is the costly part of that.
-    int TextWidth(int row, int column, const QFont& font) const;
     void Clear();
 
 private:
@@ -34,11 +30,6 @@ private:
         QString title;
         Qt::Alignment alignment;
     };
-    struct Cell {
-        QString text;
-        mutable int width = -1;  // -1 until measured
-    };
     QList<Column> m_columns;
-    QList<QList<Cell>> m_rows;  // each as wide as the columns
-    mutable QFont m_measuredIn;
+    QList<QList<QString>> m_rows;  // each as wide as the columns
 };
