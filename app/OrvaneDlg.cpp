@@ -179,13 +179,7 @@ void COrvaneDlg::PlaceButtons() {
 }
 
 void COrvaneDlg::SkinButtons() {
-    for (CxSkinButton* button : {m_btnBack, m_btnCancel, m_btnNext}) {
-        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
-        button->SetButtonRect(onScreen.left(), onScreen.top(), onScreen.left() + onScreen.width(),
-                              onScreen.top() + onScreen.height());
-        button->ApplySkin(138, CxSkinButton::kKeepPosition, CxSkinButton::kKeepPosition, false, 0,
-                          0, 0);
-    }
+    for (CxSkinButton* button : {m_btnBack, m_btnCancel, m_btnNext}) button->ApplySkinInPlace(138);
 }
 
 void COrvaneDlg::ShowPage(int index) {

@@ -62,6 +62,13 @@ void CxSkinButton::ApplySkin(unsigned bitmapId, int x, int y, bool useRegion, sh
     if (std::tuple(m_skin.cacheKey(), m_nDrawMode, m_nBorder, m_nMargin) != lookBefore) update();
 }
 
+void CxSkinButton::ApplySkinInPlace(unsigned bitmapId, short margin) {
+    const QRect onScreen(mapToGlobal(QPoint(0, 0)), size());
+    SetButtonRect(onScreen.left(), onScreen.top(), onScreen.left() + onScreen.width(),
+                  onScreen.top() + onScreen.height());
+    ApplySkin(bitmapId, kKeepPosition, kKeepPosition, false, kSkinCopy, 0, margin);
+}
+
 void CxSkinButton::SetNotifyTarget(QObject* receiver, int message) {
     m_pNotifyWnd = receiver;
     m_nNotifyMsg = message;

@@ -37,6 +37,9 @@ public:
     void SetButtonRect(int left, int top, int right, int bottom);
     void ApplySkin(unsigned bitmapId, int x, int y, bool useRegion, short drawMode, short border,
                    short margin);
+    // Skins the button where it stands: its current place on screen becomes its button rectangle
+    // and bitmap `bitmapId` is drawn in copy mode, with no region and no border.
+    void ApplySkinInPlace(unsigned bitmapId, short margin = 0);
     // `receiver` gets a CButtonNotifyEvent of type `message` on each left press and release.
     void SetNotifyTarget(QObject* receiver, int message);
     void SetTipText(const QString& text);

@@ -99,10 +99,7 @@ CDlgSearchIP::CDlgSearchIP(QWidget* parent, SearchLibrary& library, const Adapte
     StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, kGroupBox)));
     for (int id : {kRefreshButton, kSortButton}) {
         auto* button = qobject_cast<CxSkinButton*>(ControlById(this, id));
-        const QRect screen(button->mapToGlobal(QPoint(0, 0)), button->size());
-        button->SetButtonRect(screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1);
-        button->ApplySkin(138, CxSkinButton::kKeepPosition, CxSkinButton::kKeepPosition, false, 0,
-                          0, 0);
+        button->ApplySkinInPlace(138);
         connect(button, &QAbstractButton::clicked, this,
                 id == kRefreshButton ? &CDlgSearchIP::StartSearch : &CDlgSearchIP::SortDevices);
     }

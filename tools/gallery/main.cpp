@@ -46,11 +46,7 @@ CxSkinButton* SkinnedButton(GalleryPage& page, const QString& caption, QRect geo
                             const QString& state, short margin = 0) {
     auto* button = page.Place(new CxSkinButton, geometry, state);
     button->setText(caption);
-    const QRect screen(button->mapToGlobal(QPoint(0, 0)), button->size());
-    button->SetButtonRect(screen.left(), screen.top(), screen.left() + screen.width(),
-                          screen.top() + screen.height());
-    button->ApplySkin(138, CxSkinButton::kKeepPosition, CxSkinButton::kKeepPosition, false, 0, 0,
-                      margin);
+    button->ApplySkinInPlace(138, margin);
     return button;
 }
 
