@@ -7,7 +7,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstring>
 
 #include "app/settings.h"
 #include "app/sockets.h"
@@ -18,6 +17,7 @@
 #include "discovery/DlgSearchIP.h"
 #include "discovery/icmp_echo.h"
 #include "discovery/system_sources.h"
+#include "discovery/text_field.h"
 #include "pages/CompleteInstall.h"
 #include "pages/DlgShowInfo.h"
 #include "pages/wizard_page.h"
@@ -67,12 +67,6 @@ float ScaleFactor(const std::string& scale) {
 
 QString Translated(const char* text) {
     return QString::fromStdString(LookupText(text));
-}
-
-// Bounded text of a record field, which the library terminates within its size.
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
 }
 
 }  // namespace
