@@ -57,8 +57,8 @@ void CxSkinButton::ApplySkin(unsigned bitmapId, int x, int y, bool useRegion, sh
         else
             setGeometry(QRect(client.topLeft(), size));
     }
-    // The wizard frame skins its buttons again on every paint of its own; asking for a paint
-    // when nothing changed would start that over and over.
+    // Skinning may be repeated from a paint handler; asking for a paint when nothing changed
+    // would start that over and over.
     if (std::tuple(m_skin.cacheKey(), m_nDrawMode, m_nBorder, m_nMargin) != lookBefore) update();
 }
 
