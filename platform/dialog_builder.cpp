@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
 #include <algorithm>
+#include <vector>
 
 #include "platform/combo_items.h"
 #include "platform/dialog_units.h"
@@ -134,6 +135,13 @@ QRect ControlGeometry(const QWidget* widget, const ControlTemplate& control) {
     return rect;
 }
 
+// Group boxes and bitmaps only frame or decorate what lies on them. A later sibling lies above
+// the earlier ones, and templates list a group box after the controls it frames: so these go
+// to the bottom of the stack and let every click through to what they frame.
+bool IsDecoration(ControlKind kind) {
+    return kind == ControlKind::GroupBox || kind == ControlKind::StaticBitmap;
+}
+
 }  // namespace
 
 void ApplyDialogTemplate(QWidget* dialog, const DialogTemplate& dialogTemplate) {
@@ -151,6 +159,7 @@ void ApplyDialogTemplate(QWidget* dialog, const DialogTemplate& dialogTemplate) 
 
 void BuildDialogControls(QWidget* dialog, const DialogTemplate& dialogTemplate,
                          const ControlFactory& factory) {
+    std::vector<QWidget*> decorations;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         QWidget* widget = factory ? factory(control, dialog) : nullptr;
         if (widget == nullptr) widget = MakeStandardControl(control, dialog);
@@ -161,6 +170,12 @@ void BuildDialogControls(QWidget* dialog, const DialogTemplate& dialogTemplate,
         widget->setGeometry(ControlGeometry(widget, control));
         widget->setEnabled(!Has(control.style, ControlStyle::kDisabled));
         widget->setVisible(Has(control.style, ControlStyle::kVisible));
+        if (IsDecoration(control.kind)) decorations.push_back(widget);
+    }
+    // Lowered in reverse, so the decorations keep their template order among themselves.
+    for (auto it = decorations.rbegin(); it != decorations.rend(); ++it) {
+        (*it)->setAttribute(Qt::WA_TransparentForMouseEvents);
+        (*it)->lower();
     }
 }
 

@@ -55,21 +55,38 @@ private slots:
         QVERIFY(!page->isWindow());
     }
 
-    // Every control is a direct child with its identifier, in template order (the tab order).
-    void everyControlIsFoundByIdInTemplateOrder() {
+    // Every control is a direct child with its identifier. They stack in template order, except
+    // that group boxes and bitmaps lie below all the rest (in template order among themselves)
+    // and let clicks through: templates list a group box after the controls it frames.
+    void everyControlIsFoundByIdAndDecorationsLieBelow() {
         for (int id : {102, 129, 130, 131, 135, 151}) {
             const DialogTemplate* dialogTemplate = FindDialogTemplate(id);
             auto page = BuildPage(id);
-            const auto children = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-            QCOMPARE(children.size(), qsizetype(dialogTemplate->controls.size()));
-            for (size_t i = 0; i < dialogTemplate->controls.size(); ++i) {
-                const ControlTemplate& control = dialogTemplate->controls[i];
+            QList<QWidget*> expected, controls;
+            for (const ControlTemplate& control : dialogTemplate->controls) {
                 QWidget* widget = ControlById(page.get(), control.id);
                 QVERIFY2(widget != nullptr, qPrintable(QString::number(control.id)));
                 QCOMPARE(ControlId(widget), control.id);
-                QCOMPARE(children[qsizetype(i)], widget);
+                const bool decoration = control.kind == ControlKind::GroupBox ||
+                                        control.kind == ControlKind::StaticBitmap;
+                QCOMPARE(widget->testAttribute(Qt::WA_TransparentForMouseEvents), decoration);
+                (decoration ? expected : controls).append(widget);
             }
+            expected += controls;
+            QCOMPARE(page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly), expected);
         }
+    }
+
+    // A click on a control that a group box frames reaches the control, not the box.
+    void clickInsideAGroupBoxReachesTheFramedControl() {
+        auto page = BuildPage(130);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QWidget* refresh = ControlById(page.get(), 1003);
+        int clicks = 0;
+        connect(qobject_cast<QPushButton*>(refresh), &QPushButton::clicked, [&] { ++clicks; });
+        QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, refresh->geometry().center());
+        QCOMPARE(clicks, 1);
     }
 
     void unknownIdFindsNothing() {
