@@ -43,6 +43,10 @@ public:
     std::string GetBusiestInterface();
     // The first address that the PC's host name resolves to; empty when it does not resolve.
     std::string GetHostAddress();
+    // The first address of the first adapter that has one (the adapter a search binds when no
+    // other matches); empty when there is none. A PC cabled straight to a camera has no
+    // gateway, and its host name often resolves to loopback only.
+    std::string GetFirstAdapterAddress();
 
     // Remembers the PC's address and arms the suggestion timer: 100 ms later GetSuggestion(null)
     // runs on the timer's thread. A pending timer is cancelled first.
@@ -72,5 +76,6 @@ private:
     OneShotTimer m_timer;
 };
 
-// The PC's own address: GetLocalAddress, else the host name's first address, else "0.0.0.0".
+// The PC's own address: GetLocalAddress, else the host name's first address, else the first
+// adapter's address, else "0.0.0.0".
 std::string GetLocalIPv4(CIcmpEcho& echo);

@@ -49,8 +49,17 @@ std::string CIcmpEcho::GetHostAddress() {
     return m_sources.host.ResolveFirstAddress(hostName);
 }
 
+std::string CIcmpEcho::GetFirstAdapterAddress() {
+    const auto adapters = m_sources.adapters.ReadAdapters();
+    if (!adapters) return {};
+    for (const AdapterInfo& adapter : *adapters)
+        if (!adapter.addresses.empty()) return adapter.addresses.front().address;
+    return {};
+}
+
 std::string GetLocalIPv4(CIcmpEcho& echo) {
     std::string address = echo.GetLocalAddress();
     if (address.empty()) address = echo.GetHostAddress();
+    if (address.empty()) address = echo.GetFirstAdapterAddress();
     return address.empty() ? "0.0.0.0" : address;
 }

@@ -70,7 +70,7 @@ TEST(LocalAddress, BusiestAdapterAddressOnItsGatewaySubnet) {
     EXPECT_EQ(GetLocalIPv4(net.service), "172.16.4.20");
 }
 
-TEST(LocalAddress, FallsBackToTheHostNameThenToZeros) {
+TEST(LocalAddress, FallsBackToTheHostNameThenTheFirstAdapterThenToZeros) {
     struct Case {
         const char* what;
         std::vector<AdapterInfo> adapters;
@@ -94,6 +94,11 @@ TEST(LocalAddress, FallsBackToTheHostNameThenToZeros) {
          "10.1.1.1",
          "10.1.1.1"},
         {"more than 20 adapters", tooMany, "pc", "10.1.1.1", "10.1.1.1"},
+        {"no gateway, name resolves to nothing: the first adapter with an address",
+         {Adapter("eth0", {}, {}), Adapter("eth1", {"10.77.0.10", "10.77.0.11"}, {})},
+         "pc",
+         "",
+         "10.77.0.10"},
         {"name does not resolve", {}, "pc", "", "0.0.0.0"},
         {"no host name", {}, "", "10.1.1.1", "0.0.0.0"},
     };
