@@ -1,15 +1,66 @@
 #pragma once
-// The network settings page: the chosen camera's current settings and the new ones to give it.
-// For now it holds its template's controls; it sends nothing yet.
+// The network settings page (template 131): the chosen camera's current settings, read-only,
+// and the new ones to give it: address, mask, gateway, DHCP, web port and name, authorised by
+// the camera's account. Next sends them to the camera through the search library; the camera's
+// reply updates the frame's camera, reaches the completion page and shows one result box.
 
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "configure/settings_page_services.h"
 #include "pages/wizard_page.h"
+
+class PrivateMessageEvent;
 
 class CDlgMofifyIP : public CWizardPage, public ISettingsPage {
     Q_OBJECT
 
 public:
+    // The page of the program: the real search library and network service.
     explicit CDlgMofifyIP(QWidget* parent);
+    CDlgMofifyIP(QWidget* parent, SettingsPageServices services);
 
-    // Nothing can be sent yet, so the wizard stays on this page.
-    int ApplySettings() override { return 0; }
+    // Checks the entries and sends the new settings, then the name and the port when they
+    // changed, each on both channels. 1: sent, the wizard goes on; 0: the user stays here.
+    int ApplySettings() override;
+    // From here on, replies that still arrive are dropped.
+    void OnDestroy() override;
+
+    // The reply handler registered on both channels; runs on the search library's threads.
+    static int32_t OnCommandReply(int32_t code, const char* text, const void* record,
+                                  void* context);
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void OnShowWindow();
+    void FillFromDevice();
+    void FillFromSuggestion(const DeviceRecord& suggestion);
+    void ShowEchoNote();
+    void OnDhcpClicked();
+    void OnWifiSettings();
+    void OnApplyResult(PrivateMessageEvent& result);
+    int RegisterReplyHandler(VeskorHandle channel);
+    // Sends one command on the broadcast channel, then (after `pauseMs`) on the multicast
+    // channel; true when at least one of them took it.
+    bool SendOnBothChannels(const DeviceTarget& target, int32_t kind, const void* payload,
+                            int pauseMs);
+    std::string Text(int id) const;
+    void SetText(int id, const std::string& text);
+
+    SettingsPageServices m_services;
+    CWizardFrame* m_pFrame;
+    std::string m_strNote;  // the template's note beside the suggestion, translated
+
+    // The settings of the last apply; read when a reply arrives (on the user-interface thread).
+    DeviceRecord m_lastSent{};
+    // The address suggestion's record, handed out when the page was last shown or hidden.
+    DeviceRecord* m_pSuggestion = nullptr;
+    // Result messages handled since the last send: only the first shows a box.
+    int m_nResultCount = 0;
+    std::atomic<bool> m_bClosing{false};
 };

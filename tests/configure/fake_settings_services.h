@@ -1,0 +1,100 @@
+#pragma once
+// Settings page services that send nothing: they record the commands the page gives, answer
+// the address checks as told, and deliver camera replies through the registered handlers
+// from a thread of their own, as the search library does.
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "configure/settings_page_services.h"
+#include "discovery/text_field.h"
+
+struct SentCommand {
+    VeskorHandle channel;
+    int32_t kind;
+    std::string payload;   // the name, the port, or the network payload's address text
+    DeviceRecord network;  // for SetNetwork: the record the payload was cut from
+    std::string user, password;
+};
+
+class FakeSettingsServices {
+public:
+    static inline const VeskorHandle kMulticast = reinterpret_cast<VeskorHandle>(0x100);
+    static inline const VeskorHandle kBroadcast = reinterpret_cast<VeskorHandle>(0x200);
+
+    SettingsPageServices Services() {
+        return {
+            .setReplyHandler =
+                [this](VeskorHandle channel, VeskorCallback callback, void* context) {
+                    std::lock_guard lock(mutex);
+                    handlers[channel] = {callback, context};
+                    return channel ? 0 : -1;
+                },
+            .sendCommand =
+                [this](VeskorHandle channel, const DeviceTarget* target, int32_t kind,
+                       const void* payload) {
+                    SentCommand sent{channel, kind, {}, {}, target->user, target->password};
+                    if (kind == SetNetwork) {
+                        std::memcpy(reinterpret_cast<uint8_t*>(&sent.network) +
+                                        VESKOR_NETWORK_PAYLOAD_OFFSET,
+                                    payload, sizeof(DeviceRecord) - VESKOR_NETWORK_PAYLOAD_OFFSET);
+                        sent.payload = FieldText(sent.network.ip);
+                    } else {
+                        sent.payload = static_cast<const char*>(payload);
+                    }
+                    log.push_back("send " + std::to_string(kind));
+                    commands.push_back(sent);
+                    return refuseAll || refusingChannel == channel || !channel ? -1 : 0;
+                },
+            .getSuggestion =
+                [this](DeviceRecord** out) {
+                    log.push_back("suggest");
+                    if (handOutSuggestion) *out = &suggestion;
+                },
+            .localAddress = [this] { return pcAddress; },
+            .isAddressUsable =
+                [this](const char* ip, const char*, int* occupied) {
+                    log.push_back(std::string("usable ") + ip);
+                    *occupied = addressOccupied;
+                    return addressOccupied ? 0 : addressUsable;
+                },
+            .lastEchoError = [this] { return echoError; },
+            .pause = [this](int ms) { log.push_back("pause " + std::to_string(ms)); },
+        };
+    }
+
+    // A reply of the camera on `channel`, delivered on another thread; returns when handled
+    // there (the page's own work is then still queued for the user-interface thread).
+    void Reply(VeskorHandle channel, int32_t code, const char* text,
+               const char* takenAddress = "") {
+        DeviceRecord record{};
+        CopyToField(record.takenIp, takenAddress);
+        std::pair<VeskorCallback, void*> handler;
+        {
+            std::lock_guard lock(mutex);
+            handler = handlers[channel];
+        }
+        std::thread([&] {
+            if (handler.first) handler.first(code, text, &record, handler.second);
+        }).join();
+    }
+
+    std::vector<std::string> log;
+    std::vector<SentCommand> commands;
+    DeviceRecord suggestion{};
+    bool handOutSuggestion = true;
+    std::string pcAddress = "10.77.0.10";
+    int addressUsable = 1;
+    int addressOccupied = 0;
+    EchoError echoError = EchoError::kNone;
+    VeskorHandle refusingChannel = nullptr;
+    bool refuseAll = false;
+
+private:
+    std::mutex mutex;
+    std::map<VeskorHandle, std::pair<VeskorCallback, void*>> handlers;
+};
