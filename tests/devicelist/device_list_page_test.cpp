@@ -14,6 +14,7 @@
 #include "tests/devicelist/fake_search_library.h"
 #include "tests/devicelist/page_fixture.h"
 #include "tests/devicelist/record_fixture.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class DeviceListPageTest : public QObject {
     }
     QPoint RowCentre(int row) { return list->visualRect(list->model()->index(row, 1)).center(); }
     QPoint BelowTheRows() { return QPoint(40, list->viewport()->height() - 5); }
-    void Click(int row) { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowCentre(row)); }
+    void Click(int row) { UserClickAt(list->viewport(), RowCentre(row)); }
 
 private slots:
     void init() {
@@ -142,7 +143,7 @@ private slots:
         box->setCurrentIndex(1);
         ShowAndSearch();
         box->setCurrentIndex(0);
-        QTest::mouseClick(ControlById(page, 1003), Qt::LeftButton);  // Refresh
+        UserClick(ControlById(page, 1003));  // Refresh
         QTRY_COMPARE(library->Count("search broadcast"), 10);
         QCOMPARE(library->Count("bind 192.168.1.20/1"), 1);
         QCOMPARE(library->Count("bind 10.0.0.2/1"), 0);
@@ -165,7 +166,7 @@ private slots:
         Click(0);
         QVERIFY(frame->NextEnabled());
         cameras.clear();
-        QTest::mouseClick(ControlById(page, 1003), Qt::LeftButton);
+        UserClick(ControlById(page, 1003));
         QCOMPARE(list->GetItemCount(), 0);
         QVERIFY(!frame->NextEnabled());
         QTRY_COMPARE(library->Count("search broadcast"), 10);
@@ -181,12 +182,12 @@ private slots:
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
         QVERIFY(frame->NextEnabled());
         list->setFocus();
-        QTest::keyClick(list, Qt::Key_Down);
+        UserKey(list, Qt::Key_Down);
         QCOMPARE(list->currentIndex().row(), 1);
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
         Click(1);
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, BelowTheRows());
+        UserClickAt(list->viewport(), BelowTheRows());
         QVERIFY(!frame->NextEnabled());
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
     }
@@ -196,7 +197,7 @@ private slots:
         ShowAndSearch();
         QTRY_COMPARE(list->GetItemCount(), 3);
         Click(0);
-        QTest::mouseClick(ControlById(page, 1005), Qt::LeftButton);  // Sort
+        UserClick(ControlById(page, 1005));  // Sort
         const QStringList order{"10.0.0.4", "10.0.0.30", "camera"};
         for (int row = 0; row < 3; ++row) {
             QCOMPARE(list->GetItemText(row, 0), QString::number(row + 1));
@@ -222,9 +223,8 @@ private slots:
                    Camera("c", "10.0.0.7", "web"), Camera("d", "evil.example/x?", "80")};
         ShowAndSearch();
         QTRY_COMPARE(list->GetItemCount(), 4);
-        for (int row = 0; row < 4; ++row)
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCentre(row));
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, BelowTheRows());
+        for (int row = 0; row < 4; ++row) UserDoubleClickAt(list->viewport(), RowCentre(row));
+        UserDoubleClickAt(list->viewport(), BelowTheRows());
         SetOpenUrlHandler({});
         QCOMPARE(opened, (std::vector<std::string>{"http://10.0.0.5:8080", "http://10.0.0.6:0",
                                                    "http://10.0.0.7:0"}));
@@ -236,7 +236,7 @@ private slots:
         QTRY_COMPARE(list->GetItemCount(), 2);
         QApplication::clipboard()->clear();
         // A right click on the address column of row 1 copies that row's UID.
-        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, RowCentre(1));
+        UserClickAt(list->viewport(), RowCentre(1), Qt::RightButton);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
         QCOMPARE(menu->actions().size(), 1);
@@ -245,7 +245,7 @@ private slots:
         menu->close();
         QCOMPARE(QApplication::clipboard()->text(), QString("UID-b"));
 
-        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, BelowTheRows());
+        UserClickAt(list->viewport(), BelowTheRows(), Qt::RightButton);
         QVERIFY(!QApplication::activePopupWidget());
     }
 
@@ -283,10 +283,10 @@ private slots:
         QTRY_VERIFY(library->Count("search broadcast") > 0);
         // The second click lands while the first waits for the running search to stop.
         QWidget* refresh = ControlById(page, 1003);
-        QTimer::singleShot(0, refresh, [refresh] { QTest::mouseClick(refresh, Qt::LeftButton); });
+        QTimer::singleShot(0, refresh, [refresh] { UserClick(refresh); });
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(refresh, Qt::LeftButton);
+        UserClick(refresh);
         QVERIFY(clock.elapsed() < 5000);  // not held up by the search the second click began
         const int probes = library->Count("search broadcast");
         QTRY_VERIFY(library->Count("search broadcast") > probes);  // one new search runs
@@ -295,7 +295,7 @@ private slots:
     void escapeAndEnterDoNotEndThePage() {
         page->show();
         for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-            QTest::keyClick(page, key);
+            QTest::keyClick(page, key);  // the page itself swallows them, frame or not
             QVERIFY(page->isVisible());
         }
     }

@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "fake_pages.h"
 #include "platform/dialog_builder.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -114,10 +115,10 @@ private slots:
             case Step::Start:
                 break;
             case Step::Next:
-                QTest::mouseClick(Button(*frame, 1001), Qt::LeftButton);
+                UserClick(Button(*frame, 1001));
                 break;
             case Step::Back:
-                QTest::mouseClick(Button(*frame, 1000), Qt::LeftButton);
+                UserClick(Button(*frame, 1000));
                 break;
             case Step::WifiOn:
                 frame->ShowWifiPage(true);
@@ -178,7 +179,7 @@ private slots:
         CallLog log;
         COrvaneDlg frame(FakeServices(log));
         frame.show();
-        QTest::mouseClick(Button(frame, 1001), Qt::LeftButton);  // on the device list page
+        UserClick(Button(frame, 1001));  // on the device list page
         auto* page = static_cast<FakePage<IDeviceListPage>*>(frame.Page(kDeviceListPage));
         for (QWidget* target : {static_cast<QWidget*>(&frame), static_cast<QWidget*>(page),
                                 static_cast<QWidget*>(page->m_edit), Button(frame, 1001)}) {
@@ -196,10 +197,10 @@ private slots:
             CallLog log;
             COrvaneDlg frame(FakeServices(log));
             frame.show();
-            for (int i = 0; i < nexts; ++i) QTest::mouseClick(Button(frame, 1001), Qt::LeftButton);
+            for (int i = 0; i < nexts; ++i) UserClick(Button(frame, 1001));
             QCOMPARE(ShownPage(frame), nexts);
             frame.setResult(-1);
-            QTest::mouseClick(Button(frame, 1002), Qt::LeftButton);
+            UserClick(Button(frame, 1002));
             QVERIFY(!frame.isVisible());
             QCOMPARE(frame.result(), 0);
         }
@@ -224,7 +225,7 @@ private slots:
             frame.show();
             if (multicastOpen) frame.SetChannel(kMulticast, 0);
             if (broadcastOpen) frame.SetChannel(kBroadcast, 1);
-            QTest::mouseClick(Button(frame, 1002), Qt::LeftButton);
+            UserClick(Button(frame, 1002));
         }
         QStringList expected;
         for (int i = 0; i < kWizardPageCount; ++i) expected << QString("destroy %1").arg(i);

@@ -36,3 +36,15 @@ inline void UserType(const QWidget* edit, const QString& text) {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
+
+// A click or double click at `point` in `widget`'s own coordinates.
+inline void UserClickAt(const QWidget* widget, QPoint point,
+                        Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(widget->window()->windowHandle(), button, {},
+                      widget->mapTo(widget->window(), point));
+}
+
+inline void UserDoubleClickAt(const QWidget* widget, QPoint point) {
+    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                       widget->mapTo(widget->window(), point));
+}
