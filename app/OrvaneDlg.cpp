@@ -23,6 +23,7 @@
 #include "pages/wizard_page.h"
 #include "platform/dialog_builder.h"
 #include "platform/dialog_units.h"
+#include "platform/ui_map.h"
 #include "res/bitmaps.h"
 #include "res/dialog_templates.h"
 
@@ -181,6 +182,7 @@ void COrvaneDlg::ShowPage(int index) {
     page->show();
     page->setGeometry(m_rcPage);
     page->update();
+    UiMapPageShown(page, index);
 }
 
 void COrvaneDlg::HidePage(int index) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/handover.h"
+#include "platform/ui_map.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int ShowRealBox(QWidget* owner, const QString& text, const QString& caption,
         box.setEscapeButton(QMessageBox::Ok);
     }
     box.setDefaultButton(QMessageBox::Ok);
+    UiMapWatchBox(&box);
     return box.exec() == QMessageBox::Ok ? kMessageBoxOk : kMessageBoxCancel;
 }
 
