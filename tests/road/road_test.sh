@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# road_test.sh CASE BIN-DIR: one walk of the real wizard through the road with real input, in a
+# lab with one camera out of the box (in a foreign subnet) and a PC without a default route;
+# afterwards the camera itself is asked (a search from the PC, its web page). One program start
+# per case. Cases:
+#   move            the suggested settings as they stand: the camera moves into the PC's subnet
+#   wrong_password  a wrong password: the change fails and the camera stays as it was
+#   port            a new web port: Cancel on the confirmation sends nothing, OK moves the port
+#   dhcp            DHCP: the completion page checks the address the camera took
+#   name            a name with a forbidden character is refused; a Chinese name is taken
+# Needs root (network namespaces); exits 77 (skipped) without it.
+set -uo pipefail
+case_name=${1:?case} bin=${2:?bin dir}
+# shellcheck source=road_lib.sh
+source "$(dirname "$0")/road_lib.sh"
+
+readonly pc_ip=10.77.0.10
+readonly succeeded="The equipment has been modified successfully!"
+readonly failed="Failed to modify device address!"
+readonly port_warning="Modify the port device will restart!"
+readonly bad_name='Contains invalid characters[\,=,",&]'
+
+check() {  # check WHAT WANTED ACTUAL
+  [[ $2 == "$3" ]] || road_fail "$1: expected '$2', got '$3'"
+}
+
+# Commands the camera executed or refused, as camsim logs them.
+commands_seen() {
+  grep -c ': Set' /run/orvane-lab/"$ROAD_LAB"/camsim.log
+}
+
+# The settings page of the lab's camera with the suggestion shown: sets new_ip.
+open_settings() {
+  road_lab_camera 1
+  road_to_settings "$cam_ip"
+  road_wait_text_like 1005 '^10\.77\.[0-9]+\.[0-9]+$'
+  new_ip=$(road_text 1005)
+}
+
+# Next on the settings page, and the result box answered.
+apply_expecting() {
+  road_click 1001
+  road_wait_box "$1"
+  road_box_click OK
+  road_wait_page 3
+}
+
+# The camera answers at IP:PORT and nowhere else: a search finds it there, its web page answers
+# there, and its namespace no longer holds its old address.
+expect_camera_at() {
+  local ip=$1 port=$2
+  check "searched address" "$ip" "$(road_camera "$cam_id" ip)"
+  check "searched port" "$port" "$(road_camera "$cam_id" port)"
+  check "web page at $ip:$port" 200 "$(road_http "http://$ip:$port/")"
+  local held
+  held=$(road_camera_addresses)
+  grep -q "^$ip/" <<<"$held" || road_fail "the camera does not hold $ip: $held"
+  ! grep -q "^$cam_ip/" <<<"$held" || road_fail "the camera still holds $cam_ip: $held"
+}
+
+expect_camera_unchanged() {
+  check "searched address" "$cam_ip" "$(road_camera "$cam_id" ip)"
+  check "searched name" "$cam_name" "$(road_camera "$cam_id" name)"
+  check "searched port" 80 "$(road_camera "$cam_id" port)"
+}
+
+case_move() {
+  open_settings
+  [[ $new_ip != "$pc_ip" ]] || road_fail "the PC's own address was suggested"
+  road_wait_text 1034 "$pc_ip"
+  check "suggested mask" 255.255.0.0 "$(road_text 1006)"
+  check "proposed user" admin "$(road_text 1041)"
+  check "password field" password "$(road_field 1042 "$ROAD_F_KIND")"
+  # Nothing typed: the proposed account must be the camera's.
+  apply_expecting "$succeeded"
+  road_wait_text 1010 "http://$new_ip"
+  expect_camera_at "$new_ip" 80
+}
+
+case_wrong_password() {
+  open_settings
+  road_type 1042 not-the-password
+  apply_expecting "$failed"
+  road_wait_text_like 1010 '^[^h]'  # the failure text, not a link
+  check "completion text" "失败" "$(road_text 1010)"
+  expect_camera_unchanged
+  check "camera addresses" "$cam_ip/24" "$(road_camera_addresses)"
+}
+
+case_port() {
+  open_settings
+  road_type 1047 8081
+  road_click 1001
+  road_wait_box "$port_warning"
+  road_box_click Cancel
+  road_no_box 2
+  check "page after Cancel" 2 "$(road_page)"
+  check "commands sent after Cancel" 0 "$(commands_seen)"
+  expect_camera_unchanged
+
+  road_click 1001
+  road_wait_box "$port_warning"
+  road_box_click OK
+  road_wait_box "$succeeded"
+  road_box_click OK
+  road_wait_page 3
+  road_wait_text 1010 "http://$new_ip:8081"
+  expect_camera_at "$new_ip" 8081
+  check "web page at the old port" 000 "$(road_http "http://$new_ip:80/")"
+}
+
+dhcp_ticked() { [[ $(road_field 1052 "$ROAD_F_CHECKED") == 1 ]]; }
+
+case_dhcp() {
+  open_settings
+  road_click 1052
+  road_wait "DHCP to be ticked" dhcp_ticked
+  apply_expecting "$succeeded"
+  # The lab's DHCP pool is 10.77.200.1-250.
+  road_wait_text_like 1010 '^http://10\.77\.200\.[0-9]+$'
+  local taken
+  taken=$(road_text 1010)
+  taken=${taken#http://}
+  check "searched DHCP" 1 "$(road_camera "$cam_id" dhcp)"
+  expect_camera_at "$taken" 80
+}
+
+case_name() {
+  open_settings
+  road_type 1049 'Hall&1'
+  road_click 1001
+  road_wait_box "$bad_name"
+  road_box_click OK
+  road_no_box 1
+  check "page after a refused name" 2 "$(road_page)"
+  check "commands sent for a refused name" 0 "$(commands_seen)"
+
+  local name=客厅摄像机
+  road_type 1049 "$name"
+  apply_expecting "$succeeded"
+  road_wait_text 1010 "http://$new_ip"
+  check "searched name" "$name" "$(road_camera "$cam_id" name)"
+  road_in_pc curl -s -m 3 "http://$new_ip/" | grep -q "<h1>$name</h1>" ||
+    road_fail "the camera's web page does not show the name $name"
+}
+
+declare -F "case_$case_name" >/dev/null || { echo "no case $case_name" >&2; exit 2; }
+road_start "$bin" --cameras 1 --foreign 1 --no-gateway
+start=$SECONDS
+"case_$case_name"
+road_log "$case_name passed in $((SECONDS - start)) s after the start"
