@@ -245,6 +245,8 @@ int CDlgMofifyIP::ApplySettings() {
     CopyToField(m_lastSent.ip, FieldText(settings.ip));
     CopyToField(m_lastSent.mac, FieldText(settings.mac));
     CopyToField(m_lastSent.mask, FieldText(settings.mask));
+    // The web server moves too: the completion page must look for it at the new port.
+    if (portChanged) CopyToField(m_lastSent.port, newPort);
 
     const std::string newName = Text(kNewName);
     switch (IsDeviceNameValid(newName)) {
@@ -321,6 +323,8 @@ void CDlgMofifyIP::OnApplyResult(PrivateMessageEvent& result) {
             std::memcpy(device.mask, m_lastSent.mask, sizeof device.mask);
             std::memcpy(device.gateway, m_lastSent.gateway, sizeof device.gateway);
             std::memcpy(device.mac, m_lastSent.mac, sizeof device.mac);
+            if (m_lastSent.port[0] != '\0')
+                std::memcpy(device.port, m_lastSent.port, sizeof device.port);
         }
         m_pFrame->ForwardApplyResult(success ? 1 : 0);
     }

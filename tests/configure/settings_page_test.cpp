@@ -325,6 +325,14 @@ private slots:
         QCOMPARE(CountInLog("SetResult 0 " + address.toStdString() + " 80 3"), failures);
     }
 
+    // After a port change the completion page looks for the web server at its new port.
+    void aNewPortReachesTheCompletionPage() {
+        UserType(Control(1047), "8080");
+        UserClick(FrameButton(kNext));
+        m_fake->Reply(FakeSettingsServices::kBroadcast, 200, "200 OK");
+        QTRY_COMPARE(CountInLog("SetResult 1 10.77.0.11 8080 3"), 1);
+    }
+
     void repliesAfterTheEndAreDropped() {
         UserClick(FrameButton(kNext));
         m_page->OnDestroy();
