@@ -80,10 +80,8 @@ CDlgMofifyIP::CDlgMofifyIP(QWidget* parent, SettingsPageServices services)
       m_pFrame(FindWizardFrame(this)) {
     for (int id : {kPasswordReset, kWifiSettings})
         qobject_cast<CxSkinButton*>(ControlById(this, id))->ApplySkinInPlace(138);
-    SetWindowText(ControlById(this, kPasswordReset),
-                  QString::fromStdString(LookupText("Pwd Reset")));
-    SetWindowText(ControlById(this, kWifiSettings),
-                  QString::fromStdString(LookupText("WIFI Settings")));
+    SetText(kPasswordReset, LookupText("Pwd Reset"));
+    SetText(kWifiSettings, LookupText("WIFI Settings"));
     for (int id : {kNewSettingsGroup, kCurrentSettingsGroup})
         StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, id)));
     // The check boxes' captions are white on the page's background.
@@ -112,8 +110,8 @@ CDlgMofifyIP::CDlgMofifyIP(QWidget* parent, SettingsPageServices services)
     m_strNote = Text(kNote);
 }
 
-std::string CDlgMofifyIP::Text(int id) const {
-    return WindowText(ControlById(const_cast<CDlgMofifyIP*>(this), id)).toStdString();
+std::string CDlgMofifyIP::Text(int id) {
+    return WindowText(ControlById(this, id)).toStdString();
 }
 
 void CDlgMofifyIP::SetText(int id, const std::string& text) {
@@ -239,14 +237,10 @@ int CDlgMofifyIP::ApplySettings() {
         if (!IsMaskValid(outgoing.mask)) return 0;
     }
 
-    m_lastSent = DeviceRecord{};
-    CopyToField(m_lastSent.name, FieldText(settings.name));
-    CopyToField(m_lastSent.gateway, FieldText(settings.gateway));
-    CopyToField(m_lastSent.ip, FieldText(settings.ip));
-    CopyToField(m_lastSent.mac, FieldText(settings.mac));
-    CopyToField(m_lastSent.mask, FieldText(settings.mask));
-    // The web server moves too: the completion page must look for it at the new port.
-    if (portChanged) CopyToField(m_lastSent.port, newPort);
+    // What the frame's camera becomes when the camera confirms. Its web server moves only with
+    // a new port: then the completion page must look for it there.
+    m_lastSent = settings;
+    if (!portChanged) CopyToField(m_lastSent.port, "");
 
     const std::string newName = Text(kNewName);
     switch (IsDeviceNameValid(newName)) {
@@ -269,7 +263,6 @@ int CDlgMofifyIP::ApplySettings() {
     if (!m_pFrame) return 0;
     const std::string user = Text(kUser), password = Text(kPassword);
     const DeviceTarget target{&m_pFrame->m_device, user.c_str(), password.c_str()};
-    m_lastSent.dhcp = dhcp ? 1 : 0;
     DebugTrace("Line-%d dhcp %d user %s", __LINE__, m_lastSent.dhcp, user.c_str());
 
     for (VeskorHandle channel : {m_hBroadcastChannel, m_hMulticastChannel})

@@ -49,7 +49,7 @@ private:
     // channel; true when at least one of them took it.
     bool SendOnBothChannels(const DeviceTarget& target, int32_t kind, const void* payload,
                             int pauseMs);
-    std::string Text(int id) const;
+    std::string Text(int id);
     void SetText(int id, const std::string& text);
 
     SettingsPageServices m_services;

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "platform/dialog_builder.h"
+#include "platform/window_text.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ QString Text(const QWidget* w) {
     if (IsPassword(w)) return {};
     if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText();
     if (qobject_cast<const QAbstractItemView*>(w)) return {};  // its rows carry the texts
-    const QVariant text = w->property("text");
-    return text.canConvert<QString>() ? text.toString() : QString();
+    return WindowText(w);
 }
 
 QString Checked(const QWidget* w) {
