@@ -93,8 +93,8 @@ public:
     // successful one writes only the fields its command reads.
     int32_t GetNetAttr(const char* host, uint16_t port, const char* user, const char* password,
                        int timeoutMs, NetAttr* attr);
-    int32_t GetWirelessAttr(const char* host, uint16_t port, const char* user,
-                            const char* password, int timeoutMs, WirelessAttr* attr);
+    int32_t GetWirelessAttr(const char* host, uint16_t port, const char* user, const char* password,
+                            int timeoutMs, WirelessAttr* attr);
     // Appends the survey's networks; never clears the list.
     int32_t SearchWireless(const char* host, uint16_t port, const char* user, const char* password,
                            int timeoutMs, std::vector<WirelessAccessPoint>* list);
@@ -103,10 +103,10 @@ public:
     int32_t GetCheckWireless(const char* host, uint16_t port, const char* user,
                              const char* password, const char* request, int timeoutMs);
     // Succeeds when the answer is accepted.
-    int32_t SendCgiCommand(const char* host, uint16_t port, const char* user,
-                           const char* password, const char* request, int timeoutMs);
-    int32_t SetWirelessAttr(const char* host, uint16_t port, const char* user,
-                            const char* password, const char* request, int timeoutMs);
+    int32_t SendCgiCommand(const char* host, uint16_t port, const char* user, const char* password,
+                           const char* request, int timeoutMs);
+    int32_t SetWirelessAttr(const char* host, uint16_t port, const char* user, const char* password,
+                            const char* request, int timeoutMs);
     int32_t CheckWirelessAttr(const char* host, uint16_t port, const char* user,
                               const char* password, const char* request, int timeoutMs);
 
