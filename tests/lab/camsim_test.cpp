@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <regex>
 
 #include "camera_control.h"
 #include "cgi_handler.h"
+#include "digest_auth.h"
 #include "http_request.h"
 #include "key_values.h"
 #include "lab_env.h"
@@ -73,6 +75,7 @@ TEST(CamsimOptions, CameraKeysDefaultsAndConfigFile) {
         << "# lab cameras\n"
            "camera id=A1,name=门口\\, 东,ip=10.77.1.1,mask=255.255.0.0,port=8080\r\n"
            "  http-delay 250\n"
+           "auth digest-md5\n"
            "wifi-network ssid=Home,rssi=75,auth=WPA2-PSK,enc=AES,channel=6\n";
     auto parsed = Parse({"--netns", "lab-cam", "--config", path, "--camera", "ip=10.77.1.2"});
     ASSERT_EQ(parsed.error, "");
@@ -86,6 +89,7 @@ TEST(CamsimOptions, CameraKeysDefaultsAndConfigFile) {
     EXPECT_EQ(cameras[1].mac, "02:0C:00:00:00:02");
     EXPECT_EQ(cameras[1].user, "admin");
     EXPECT_EQ(parsed.options.behaviour.httpDelayMs, 250);
+    EXPECT_EQ(parsed.options.behaviour.auth, AuthMode::DigestMd5);
     ASSERT_EQ(parsed.options.behaviour.survey.size(), 1u);
     EXPECT_EQ(parsed.options.behaviour.survey[0].auth, "WPA2-PSK");
 }
@@ -103,6 +107,7 @@ TEST(CamsimOptions, RefusesWhatItCannotPlay) {
          "used twice"},
         {{"--loopback-only", "--camera", "ip=10.0.0.1"}, "127.0.0.0/8"},
         {{"--netns", "n", "--camera", "ip=10.0.0.1", "--wifi-check", "maybe"}, "--wifi-check"},
+        {{"--netns", "n", "--camera", "ip=10.0.0.1", "--auth", "ntlm"}, "--auth"},
         {{"--netns", "n", "--camera", "ip=10.0.0.1", "--http-delay", "-5"}, "milliseconds"},
         {{"--netns", "n", "--camera"}, "needs a value"},
         {{"--netns", "n", "--camera", "ip=10.0.0.1", "--dhcp-mask", "255.0.0.0"}, "--dhcp-pool"},
@@ -226,6 +231,11 @@ TEST_F(CgiFixture, WifiCheckOutcomes) {
                   c.checkAccepted);
         EXPECT_NE(Ask("getchkwireless").find(c.result), std::string::npos);
     }
+    // A check the camera refuses leaves no result of an earlier, successful one behind.
+    behaviour.wifiCheck = WifiCheckOutcome::Success;
+    Ask("chkwirelessattr&-wf_ssid=Home&-wf_auth=3&-wf_key=k&-wf_enc=1&-wf_mode=0");
+    EXPECT_FALSE(Accepted(Ask("chkwirelessattr&-wf_auth=9")));
+    EXPECT_NE(Ask("getchkwireless").find("var chkres=0;\r\n"), std::string::npos);
 }
 
 TEST_F(CgiFixture, ErrorsUnknownCommandsAndOtherPaths) {
@@ -246,6 +256,177 @@ TEST_F(CgiFixture, ErrorsUnknownCommandsAndOtherPaths) {
     EXPECT_EQ(AnswerRequest(page, camera, behaviour).rfind("HTTP/1.1 405 ", 0), 0u);
 }
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+HttpRequest WithAuthorization(const std::string& target, const std::string& authorization) {
+    return HttpRequest{"GET", target, "HTTP/1.1", {{"Authorization", authorization}}};
+}
+
+// The worked examples of RFC 7616 section 3.9.1 (SHA-256 and MD5) and of RFC 2617 (MD5, with
+// and without qop), and what breaks them.
+TEST(CamsimDigest, TheRfcExamplesProveTheAccountAndAlteredOnesDoNot) {
+    const std::string sha256 =
+        R"(Digest username="Mufasa", realm="http-auth@example.org", uri="/dir/index.html", )"
+        R"(algorithm=SHA-256, nonce="7ypf/xlj9XXwfDPEoM4URrv/xwf94BcCAzFZH4GiTo0v", )"
+        R"(nc=00000001, cnonce="f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ", qop=auth, )"
+        R"(response="753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1", )"
+        R"(opaque="FQhe/qaU925kfnzjCev0ciny7QMkPqMAFRtzCUYo5tdS")";
+    const std::string md5 =
+        Replaced(Replaced(sha256, "SHA-256", "MD5"),
+                 "753927fa0e85d155564e2e272a28d1802ca10daf4496794697cf8db5856cb6c1",
+                 "8ca523f5e9506fed4657c9700eebdbec");
+    const std::string rfc2617 =
+        R"(Digest username="Mufasa",realm="testrealm@host.com",)"
+        R"(nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093",uri="/dir/index.html",qop=auth,)"
+        R"(nc=00000001,cnonce="0a4f113b",response="6629fae49393a05397450978507c4ef1")";
+    const std::string noQop =
+        R"(Digest username="Mufasa", realm="testrealm@host.com", )"
+        R"(nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", uri="/dir/index.html", )"
+        R"(response="670fd8c2df070c60b045671b8b24ff02")";
+    const DigestAccount rfc7616{"http-auth@example.org", "Mufasa", "Circle of Life"};
+    const DigestAccount older{"testrealm@host.com", "Mufasa", "Circle Of Life"};
+    struct Case {
+        const char* what;
+        std::string header;
+        DigestAccount account;
+        AuthMode mode;
+        bool proves;
+    };
+    const Case cases[] = {
+        {"SHA-256", sha256, rfc7616, AuthMode::Digest, true},
+        {"MD5", md5, rfc7616, AuthMode::Digest, true},
+        {"MD5 where only MD5 is offered", md5, rfc7616, AuthMode::DigestMd5, true},
+        {"SHA-256 where only MD5 is offered", sha256, rfc7616, AuthMode::DigestMd5, false},
+        {"no algorithm means MD5", Replaced(md5, "algorithm=MD5, ", ""), rfc7616, AuthMode::Digest,
+         true},
+        {"upper-case response", Replaced(md5, "8ca523f5e9506fed", "8CA523F5E9506FED"), rfc7616,
+         AuthMode::Digest, true},
+        {"RFC 2617 with qop", rfc2617, older, AuthMode::DigestMd5, true},
+        {"RFC 2069, no qop", noQop, older, AuthMode::Digest, true},
+        {"wrong password",
+         sha256,
+         {rfc7616.realm, "Mufasa", "Circle of life"},
+         AuthMode::Digest,
+         false},
+        {"other user", Replaced(sha256, "\"Mufasa\"", "\"mufasa\""), rfc7616, AuthMode::Digest,
+         false},
+        {"other realm", sha256, {"camsim", "Mufasa", "Circle of Life"}, AuthMode::Digest, false},
+        {"uri not the target", Replaced(sha256, "/dir/index.html", "/dir/index.html?a=1"), rfc7616,
+         AuthMode::Digest, false},
+        {"qop auth-int", Replaced(sha256, "qop=auth", "qop=auth-int"), rfc7616, AuthMode::Digest,
+         false},
+        {"nc not 8 hex digits", Replaced(sha256, "nc=00000001", "nc=1"), rfc7616, AuthMode::Digest,
+         false},
+        {"qop without cnonce",
+         Replaced(sha256, "cnonce=\"f2/wE4q74E6zIJEtWaHKaf5wv/H5QzzpXusqGemxURZJ\", ", ""), rfc7616,
+         AuthMode::Digest, false},
+        {"cnonce without qop", Replaced(noQop, "uri=", "cnonce=\"0a4f113b\", uri="), older,
+         AuthMode::Digest, false},
+        {"hashed user name", sha256 + ", userhash=true", rfc7616, AuthMode::Digest, false},
+        {"SHA-512-256", Replaced(sha256, "SHA-256", "SHA-512-256"), rfc7616, AuthMode::Digest,
+         false},
+        {"Basic camera", md5, rfc7616, AuthMode::Basic, false},
+    };
+    for (const Case& c : cases) {
+        const HttpRequest request = WithAuthorization("/dir/index.html", c.header);
+        auto parameters = DigestParameters(request);
+        ASSERT_TRUE(parameters) << c.what;
+        EXPECT_EQ(DigestProves(*parameters, request, c.account, c.mode), c.proves) << c.what;
+    }
+}
+
+TEST(CamsimDigest, ReadsQuotedParametersAndRefusesMalformedOnes) {
+    auto parameters =
+        DigestParameters(WithAuthorization("/", R"(digest UserName="Mu\"fa, sa" ,nc=00000001)"));
+    ASSERT_TRUE(parameters);
+    EXPECT_EQ(parameters->at("username"), "Mu\"fa, sa");
+    EXPECT_EQ(parameters->at("nc"), "00000001");
+    for (const char* bad :
+         {"Digest", "Digest ", "Basic YWRtaW46cnV2b2s=", R"(Digest username="open)", "Digest =x",
+          "Digest a=1,,b=2", "Digest a=1 b=2", "Digest a=1, a=2", "Digest a=", R"(Digest a="\)"})
+        EXPECT_FALSE(DigestParameters(WithAuthorization("/", bad))) << bad;
+}
+
+// A camera that asks for Digest, as a client meets it: a 401 with fresh nonces first.
+struct DigestFixture : CgiFixture {
+    const std::string target = "/cgi-bin/hi3510/param.cgi?cmd=getnetattr";
+
+    DigestFixture() { behaviour.auth = AuthMode::Digest; }
+
+    std::string Answer(const std::string& authorization) {
+        HttpRequest request{"GET", target, "HTTP/1.1", {}};
+        if (!authorization.empty()) request.headers.emplace_back("Authorization", authorization);
+        return AnswerRequest(request, camera, behaviour);
+    }
+
+    // The algorithms of the answer's challenges in their order, and their nonce.
+    static std::pair<std::vector<std::string>, std::string> Challenges(const std::string& answer) {
+        static const std::regex challenge(
+            "WWW-Authenticate: Digest realm=\"camsim\", qop=\"auth\", algorithm=([-A-Z0-9]+), "
+            "nonce=\"([0-9a-f]{32})\"");
+        std::vector<std::string> algorithms;
+        std::string nonce;
+        for (std::sregex_iterator it(answer.begin(), answer.end(), challenge), end; it != end;
+             ++it) {
+            algorithms.push_back((*it)[1]);
+            EXPECT_TRUE(nonce.empty() || nonce == (*it)[2]) << "one nonce per answer";
+            nonce = (*it)[2];
+        }
+        return {algorithms, nonce};
+    }
+
+    std::string Authorization(const std::string& algorithm, const std::string& nonce,
+                              const std::string& password, bool withQop = true) {
+        const std::string ha1 = DigestHex(algorithm, "admin:camsim:" + password);
+        const std::string ha2 = DigestHex(algorithm, "GET:" + target);
+        const std::string response =
+            withQop ? DigestHex(algorithm, ha1 + ":" + nonce + ":00000001:c0ffee:auth:" + ha2)
+                    : DigestHex(algorithm, ha1 + ":" + nonce + ":" + ha2);
+        return "Digest username=\"admin\", realm=\"camsim\", uri=\"" + target +
+               "\", algorithm=" + algorithm + ", nonce=\"" + nonce + "\", response=\"" + response +
+               "\"" + (withQop ? ", qop=auth, nc=00000001, cnonce=\"c0ffee\"" : "");
+    }
+};
+
+TEST_F(DigestFixture, EachRefusalOffersBothAlgorithmsWithAFreshNonceAndBasicIsRefused) {
+    const std::string basic = "Basic " + labtest::Base64Encode("admin:ruvok");
+    const std::string first = Answer(basic);
+    EXPECT_EQ(first.rfind("HTTP/1.1 401 ", 0), 0u);
+    const auto [algorithms, nonce] = Challenges(first);
+    EXPECT_EQ(algorithms, (std::vector<std::string>{"SHA-256", "MD5"}));
+    const std::string second = Challenges(Answer("")).second;
+    EXPECT_NE(second, nonce);
+
+    EXPECT_TRUE(Accepted(Answer(Authorization("SHA-256", nonce, "ruvok"))));
+    EXPECT_TRUE(Accepted(Answer(Authorization("MD5", nonce, "ruvok"))));  // older nonces stay
+    EXPECT_TRUE(Accepted(Answer(Authorization("MD5", second, "ruvok", false))));
+    const std::string wrong = Answer(Authorization("SHA-256", second, "wrong"));
+    EXPECT_EQ(wrong.rfind("HTTP/1.1 401 ", 0), 0u);
+    EXPECT_EQ(wrong.find("stale"), std::string::npos);
+
+    // A right answer for a nonce the camera never issued, or has forgotten, is stale.
+    EXPECT_NE(Answer(Authorization("SHA-256", std::string(32, 'a'), "ruvok")).find("stale=true"),
+              std::string::npos);
+    // Four nonces so far (two challenges, the refusals of the wrong and the stale answer);
+    // with kKept + 1 the first one is forgotten, the second is still kept.
+    for (size_t issued = 4; issued < NonceRing::kKept + 1; ++issued) Answer("");
+    EXPECT_TRUE(Accepted(Answer(Authorization("SHA-256", second, "ruvok"))));
+    EXPECT_NE(Answer(Authorization("SHA-256", nonce, "ruvok")).find("stale=true"),
+              std::string::npos);
+}
+
+TEST_F(DigestFixture, AnMd5CameraOffersAndTakesOnlyMd5) {
+    behaviour.auth = AuthMode::DigestMd5;
+    const auto [algorithms, nonce] = Challenges(Answer(""));
+    EXPECT_EQ(algorithms, std::vector<std::string>{"MD5"});
+    EXPECT_EQ(Answer(Authorization("SHA-256", nonce, "ruvok")).rfind("HTTP/1.1 401 ", 0), 0u);
+    EXPECT_TRUE(Accepted(Answer(Authorization("MD5", nonce, "ruvok"))));
+}
+
 // Mutated copies of real requests (bytes changed, cut, repeated): whatever comes, reading and
 // answering stay within bounds (the sanitizer build checks every access).
 TEST_F(CgiFixture, MutatedRequestsAreHandledSafely) {
@@ -253,11 +434,16 @@ TEST_F(CgiFixture, MutatedRequestsAreHandledSafely) {
         WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=setwirelessattr&-wf_ssid=a b&-wf_enable=1"
                       "&-wf_auth=3&-wf_key=%41%&-wf_enc=1&-wf_mode=0",
                       "admin:ruvok"),
-        WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=searchwireless", "admin:ruvok")};
+        WizardRequest("GET /cgi-bin/hi3510/param.cgi?cmd=searchwireless", "admin:ruvok"),
+        "GET /cgi-bin/hi3510/param.cgi?cmd=getnetattr HTTP/1.1\r\nAuthorization: Digest "
+        "username=\"admin\", realm=\"camsim\", uri=\"/cgi-bin/hi3510/param.cgi?cmd=getnetattr\", "
+        "algorithm=SHA-256, nonce=\"00\", nc=00000001, cnonce=\"a\\\"b\", qop=auth, "
+        "response=\"00\"\r\n\r\n"};
     behaviour.survey = {{"Home", "40", "WPA2-PSK", "AES", "6"}};
     std::mt19937 random(20261213);
     for (int round = 0; round < 20000; ++round) {
         std::string text = seeds[round % seeds.size()];
+        behaviour.auth = round % 2 ? AuthMode::Digest : AuthMode::Basic;
         const int edits = 1 + static_cast<int>(random() % 8);
         for (int e = 0; e < edits && !text.empty(); ++e) {
             const size_t at = random() % text.size();
@@ -302,7 +488,8 @@ struct WebFixture : ::testing::Test {
     CameraSet cameras{{SimCamera{
         {"A1", "Cam", "", "", "V1", 0, "127.0.0.1", "255.0.0.0", "", false, "admin", "ruvok"},
         {},
-        false}}};
+        false,
+        {}}}};
     WebServer web{cameras, behaviour};
     uint16_t port = 0;
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "nonce_ring.h"
+
 namespace camsim {
 
 struct CameraSettings {
@@ -44,10 +46,15 @@ struct AccessPoint {
 struct SimCamera {
     CameraSettings settings;
     WifiSettings wifi;
-    bool wifiCheckRan = false;  // a chkwirelessattr was accepted since start
+    bool wifiCheckRan = false;  // the last chkwirelessattr was accepted
+    NonceRing nonces;           // of the Digest challenges handed out
 };
 
 enum class WifiCheckOutcome { Success, Failure, Error };
+
+// How the CGI program asks for the account: Basic, or Digest offering SHA-256 and MD5, or
+// Digest offering MD5 alone (Basic is then refused).
+enum class AuthMode { Basic, Digest, DigestMd5 };
 
 // How the whole simulator behaves, for tests of slow or broken cameras.
 struct Behaviour {
@@ -59,6 +66,7 @@ struct Behaviour {
     WifiCheckOutcome wifiCheck = WifiCheckOutcome::Success;
     std::vector<AccessPoint> survey;
     bool badReplyProof = false;  // sign command replies with a wrong key
+    AuthMode auth = AuthMode::Basic;
 };
 
 }  // namespace camsim

@@ -4,12 +4,14 @@
 #include <optional>
 
 #include "decimal.h"
+#include "digest_auth.h"
 
 namespace camsim {
 
 namespace {
 
 constexpr std::string_view kCgiPath = "/cgi-bin/hi3510/param.cgi";
+constexpr std::string_view kRealm = "camsim";
 constexpr size_t kMaxSsidBytes = 32;
 constexpr size_t kMaxKeyBytes = 63;
 
@@ -150,6 +152,8 @@ std::string CgiBody(const std::map<std::string, std::string>& items, SimCamera& 
         return "[Succeed]set ok.\r\n";
     }
     if (command == "chkwirelessattr") {
+        // getchkwireless tells the result of this check, never that of an earlier one.
+        camera.wifiCheckRan = false;
         if (!ReadWifiItems(items, camera.wifi)) return "[Error]bad parameter.\r\n";
         if (behaviour.wifiCheck == WifiCheckOutcome::Error) return "[Error]check refused.\r\n";
         camera.wifiCheckRan = true;
@@ -158,8 +162,27 @@ std::string CgiBody(const std::map<std::string, std::string>& items, SimCamera& 
     return "[Error]unknown command.\r\n";
 }
 
-bool AccountMatches(const std::optional<Credentials>& given, const CameraSettings& s) {
-    return given && given->user == s.user && given->password == s.password;
+// The 401 answer, or nothing when the request proves the camera's account in the way the
+// camera asks for it. Every Digest 401 carries a fresh nonce.
+std::optional<std::string> Unauthorized(const HttpRequest& request, SimCamera& camera,
+                                        const Behaviour& behaviour, bool withBody) {
+    const CameraSettings& s = camera.settings;
+    const std::string body = "[Error]unauthorized.\r\n";
+    if (behaviour.auth == AuthMode::Basic) {
+        auto given = BasicCredentials(request);
+        if (given && given->user == s.user && given->password == s.password) return std::nullopt;
+        return Response(401, "Unauthorized", body, withBody,
+                        "WWW-Authenticate: Basic realm=\"" + std::string(kRealm) + "\"\r\n");
+    }
+    bool stale = false;
+    auto parameters = DigestParameters(request);
+    if (parameters && DigestProves(*parameters, request, {std::string(kRealm), s.user, s.password},
+                                   behaviour.auth)) {
+        if (camera.nonces.Contains(parameters->at("nonce"))) return std::nullopt;
+        stale = true;  // right, but for a nonce the camera no longer keeps
+    }
+    return Response(401, "Unauthorized", body, withBody,
+                    DigestChallenges(kRealm, camera.nonces.Issue(), behaviour.auth, stale));
 }
 
 }  // namespace
@@ -173,9 +196,7 @@ std::string AnswerRequest(const HttpRequest& request, SimCamera& camera,
     if (path == "/" || path == "/index.html")
         return Response(200, "OK", HomePage(camera.settings), withBody);
     if (path != kCgiPath) return Response(404, "Not Found", "[Error]no such page.\r\n", withBody);
-    if (!AccountMatches(BasicCredentials(request), camera.settings))
-        return Response(401, "Unauthorized", "[Error]unauthorized.\r\n", withBody,
-                        "WWW-Authenticate: Basic realm=\"camsim\"\r\n");
+    if (auto refusal = Unauthorized(request, camera, behaviour, withBody)) return *refusal;
     if (behaviour.cgiError) return Response(200, "OK", "[Error]camera busy.\r\n", withBody);
     std::map<std::string, std::string> items;
     for (auto& [name, value] : QueryItems(request.target)) items.emplace(name, value);

@@ -43,4 +43,8 @@ std::vector<std::pair<std::string, std::string>> QueryItems(std::string_view tar
 
 std::optional<std::string> Base64Decode(std::string_view text);
 
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// A character of an HTTP token (method, header name, parameter name).
+bool IsTokenChar(char c);
+
 }  // namespace camsim

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::vector<SimCamera> cameras;
-    for (const CameraSettings& settings : options.cameras) cameras.push_back({settings, {}, false});
+    for (const CameraSettings& settings : options.cameras)
+        cameras.push_back({settings, {}, false, {}});
     CameraSet cameraSet(std::move(cameras));
 
     std::unique_ptr<AddressManager> addresses;

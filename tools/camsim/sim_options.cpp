@@ -124,6 +124,13 @@ bool Parser::ApplyOption(const std::string& name, const std::string& value, bool
         auto found = outcomes.find(value);
         if (found == outcomes.end()) return Fail("--wifi-check takes success, failure or error");
         b.wifiCheck = found->second;
+    } else if (name == "auth") {
+        static const std::map<std::string, AuthMode> modes = {{"basic", AuthMode::Basic},
+                                                              {"digest", AuthMode::Digest},
+                                                              {"digest-md5", AuthMode::DigestMd5}};
+        auto found = modes.find(value);
+        if (found == modes.end()) return Fail("--auth takes basic, digest or digest-md5");
+        b.auth = found->second;
     } else {
         return Fail("unknown option --" + name);
     }
@@ -318,11 +325,14 @@ Behaviour (for tests):
                         error (chkwirelessattr answers "[Error]")
   --connected-by-wifi   the cameras report that they are connected by WiFi
   --bad-reply-proof     command replies carry a proof made with a wrong key (a forged reply)
+  --auth MODE           how the CGI program asks for the account: basic (default), digest
+                        (Digest with SHA-256 or MD5, Basic refused) or digest-md5 (Digest
+                        with MD5 only, Basic refused)
   --help                this text
 
 Web port: "/" shows a small page; "/cgi-bin/hi3510/param.cgi?cmd=..." takes getnetattr,
 getwirelessattr, searchwireless, setwirelessattr, chkwirelessattr and getchkwireless with
-Basic authentication. camsim ends on SIGINT or SIGTERM.
+Basic or Digest authentication (--auth). camsim ends on SIGINT or SIGTERM.
 )";
 }
 
