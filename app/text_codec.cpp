@@ -98,3 +98,17 @@ bool IsValidUtf8(std::string_view text) {
     }
     return true;
 }
+
+std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (!IsContinuation(bytes[maxBytes])) return maxBytes;
+    // The character the cut falls into starts at most three bytes before the cut.
+    for (std::size_t start = maxBytes; start > 0 && maxBytes - start < 3;) {
+        if (IsContinuation(bytes[--start])) continue;
+        const bool split =
+            DecodeOne(bytes + start, maxBytes - start).status == DecodeStatus::kCutShort;
+        return split ? start : maxBytes;
+    }
+    return maxBytes;
+}

@@ -53,4 +53,15 @@ TEST(IsValidUtf8, AcceptsWhatTheDecodingAccepts) {
     EXPECT_FALSE(IsValidUtf8("cut \xE4\xB8"));
 }
 
+TEST(Utf8PrefixLength, NeverEndsInsideACharacter) {
+    const std::string chinese = "ab\xE4\xB8\xAD\xE6\x96\x87";  // "ab" and two characters
+    const std::pair<std::size_t, std::size_t> cases[] = {
+        {8, 8}, {20, 8}, {5, 5}, {4, 2}, {3, 2}, {2, 2}, {0, 0},
+    };
+    for (const auto& [limit, expected] : cases)
+        EXPECT_EQ(Utf8PrefixLength(chinese, limit), expected) << limit;
+    EXPECT_EQ(Utf8PrefixLength("\xF0\x9F\x98\x80!", 3), 0u);
+    EXPECT_EQ(Utf8PrefixLength("a\x80\x80\x80\x80z", 3), 3u);  // stray bytes are no character
+}
+
 }  // namespace
