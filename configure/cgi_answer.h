@@ -1,0 +1,33 @@
+#pragma once
+// What a camera's CGI answer says: whether the camera accepted the command, and the values the
+// answer's body assigns.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// Accepted when the text as received contains "200 OK" and "Content-Type:text/html" (written
+// exactly so: no blank after the colon, this case) and nowhere "[Error]". Plain, case-sensitive
+// searches over every received byte, a zero byte included.
+bool IsAcceptedAnswer(std::string_view answer);
+
+// The assignments of an answer's body, one per line (lines end in CR LF, LF or CR):
+//     [var ]NAME = VALUE [;]
+// with blanks allowed around '=' and at either end. A value in matching double or single quotes
+// loses them. The first line that assigns a name wins. The last line counts only when it ends
+// in ';': a line cut off by the end of the answer is not read.
+class AnswerValues {
+public:
+    explicit AnswerValues(std::string_view body);
+
+    // The value of `name` (matched exactly, case counts); empty when no line assigns it.
+    std::string_view Text(const std::string& name) const;
+    // The value read as a decimal number: optional sign, then the leading digits; 0 without any.
+    int Number(const std::string& name) const;
+
+private:
+    void ReadLine(std::string_view line, bool ended);
+
+    // Read once: a survey asks for five values per network.
+    std::unordered_map<std::string, std::string> m_values;
+};

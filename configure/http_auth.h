@@ -1,0 +1,39 @@
+#pragma once
+// The account on a camera request: the Authorization header's value for Basic (RFC 7617) and
+// for Digest (RFC 7616, SHA-256 or MD5), the latter answering a challenge from the camera's
+// WWW-Authenticate headers.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Standard Base64 (RFC 4648) with '=' padding; an empty input gives an empty text.
+std::string Base64Encode(std::string_view bytes);
+
+enum class DigestAlgorithm { kMd5, kSha256 };
+
+struct DigestChallenge {
+    DigestAlgorithm algorithm = DigestAlgorithm::kMd5;
+    std::string realm;
+    std::string nonce;
+    std::optional<std::string> opaque;  // echoed when the camera sent one
+    bool qopAuth = false;               // the camera offers qop "auth"
+};
+
+// The Digest challenge to answer among the values of the answer's WWW-Authenticate headers, each
+// of which may hold several challenges separated by commas: the first with algorithm SHA-256,
+// else the first with MD5 or no algorithm; nullopt when the camera offers neither.
+std::optional<DigestChallenge> ChooseDigestChallenge(const std::vector<std::string_view>& headers);
+
+// "Basic " and the Base64 form of "user:password".
+std::string BasicAuthorization(std::string_view user, std::string_view password);
+
+// "Digest username=..., response=..." for a request of `method` on `uri`: with qop "auth" and nc
+// 00000001 when the challenge offers it, else in the form of RFC 2069.
+std::string DigestAuthorization(const DigestChallenge& challenge, std::string_view user,
+                                std::string_view password, std::string_view method,
+                                std::string_view uri, std::string_view cnonce);
+
+// A fresh client nonce: 16 random bytes in hexadecimal.
+std::string NewClientNonce();
