@@ -2,6 +2,22 @@
 
 namespace {
 
+constexpr const char kWifiUsage[] =
+    "get|scan|check|set ADDRESS --user U [--password P] [--port P] [--json] ...\n"
+    "  get [--show-key]   the camera's wired and WiFi settings, one line\n"
+    "  scan               the networks the camera sees, strongest first, one line each\n"
+    "  check --ssid S --auth A --enc E [--key K] [--mode M]\n"
+    "                     has the camera try these WiFi settings; prints check=success,\n"
+    "                     failure, connected-by-wifi or no-network-attributes\n"
+    "  set --ssid S --auth A --enc E [--key K] [--mode M] [--enable E]\n"
+    "                     gives the camera these WiFi settings\n"
+    "choices by name or number: --auth None|WEP|WPA-PSK|WPA2-PSK (0-3), --enc TKIP|AES (0-1),\n"
+    "  --mode Infrustructure|\"Point To Point\" (0-1, default Infrustructure),\n"
+    "  --enable Disable|Enable (0-1, default Enable). --port defaults to 80. The password\n"
+    "  (--password or ORVANE_PASSWORD) is never printed, the WiFi key only with --show-key.\n"
+    "exit status: 0 done, 1 other failure, 2 usage, 3 account refused, 4 camera unreachable\n"
+    "  or silent, 5 camera error or failed check, 6 no check: the camera is connected by WiFi";
+
 const CliCommand kCommands[] = {
     {"search", "[--interface NAME] [--seconds S] [--json]",
      "lists the devices that answer a search, one line each", RunSearch},
@@ -17,6 +33,8 @@ const CliCommand kCommands[] = {
     {"suggest", "", "shows the PC's address and the free address, mask and gateway proposed",
      RunSuggest},
     {"ping", "ADDRESS [--timeout MS]", "sends one echo and shows its status and time", RunPing},
+    {"wifi", kWifiUsage, "reads, surveys, checks or sets a camera's WiFi over its web port",
+     RunWifi},
 };
 
 }  // namespace

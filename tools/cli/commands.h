@@ -17,6 +17,11 @@ struct CliCommand {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Exit statuses of the commands that talk to a camera's web port (wifi).
+inline constexpr int kExitRefused = 3;      // the camera refused the account
+inline constexpr int kExitUnreachable = 4;  // no connection, or no answer in time
+inline constexpr int kExitCameraError = 5;  // the camera answered with an error; a failed check
+inline constexpr int kExitWifiInUse = 6;    // check: the camera is connected by WiFi
 
 std::span<const CliCommand> Commands();
 
@@ -27,3 +32,4 @@ int RunSetName(Arguments& arguments);
 int RunAdapters(Arguments& arguments);
 int RunSuggest(Arguments& arguments);
 int RunPing(Arguments& arguments);
+int RunWifi(Arguments& arguments);
