@@ -1,14 +1,42 @@
 #include "configure/DlgWIFISettings.h"
 
-#include <QTreeWidget>
+#include <QAbstractButton>
+#include <QComboBox>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "app/debug_trace.h"
+#include "app/settings.h"
+#include "configure/wifi_survey.h"
+#include "controls/MyListCtrl.h"
+#include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
+#include "controls/xSkinButton.h"
+#include "discovery/text_field.h"
+#include "platform/handover.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+#include "platform/thread_handle.h"
+#include "platform/window_text.h"
 
 namespace {
 
 constexpr int kTemplateId = 151;
+constexpr int kSsid = 1002;
+constexpr int kSearchWifi = 1054;
+constexpr int kKey = 1055;
+constexpr int kAuth = 1056;
+constexpr int kEnc = 1057;
+constexpr int kMode = 1058;
+constexpr int kEnable = 1059;
+constexpr int kWifiCheck = 1060;
 constexpr int kNetworkList = 1061;
 constexpr int kSettingsGroup = 1062;
+constexpr int kReturn = 1069;
+constexpr int kApply = 1070;
+constexpr int kStatus = 1071;
 constexpr int kStayLeftAtBottom = LAYOUT_LEFT | LAYOUT_BOTTOM;
 
 constexpr LayoutEntry kLayout[] = {
@@ -20,25 +48,306 @@ constexpr LayoutEntry kLayout[] = {
     {1066, kStayLeftAtBottom},
     {1067, kStayLeftAtBottom},
     {1068, kStayLeftAtBottom},
-    {1071, kStayLeftAtBottom},
-    {1002, kStayLeftAtBottom},
-    {1055, kStayLeftAtBottom},
-    {1059, kStayLeftAtBottom},
-    {1058, kStayLeftAtBottom},
-    {1057, kStayLeftAtBottom},
-    {1056, kStayLeftAtBottom},
-    {1060, kStayLeftAtBottom},
-    {1054, kStayLeftAtBottom},
-    {1070, kStayLeftAtBottom},
-    {1069, kStayLeftAtBottom},
+    {kStatus, kStayLeftAtBottom},
+    {kSsid, kStayLeftAtBottom},
+    {kKey, kStayLeftAtBottom},
+    {kEnable, kStayLeftAtBottom},
+    {kMode, kStayLeftAtBottom},
+    {kEnc, kStayLeftAtBottom},
+    {kAuth, kStayLeftAtBottom},
+    {kWifiCheck, kStayLeftAtBottom},
+    {kSearchWifi, kStayLeftAtBottom},
+    {kApply, kStayLeftAtBottom},
+    {kReturn, kStayLeftAtBottom},
 };
+
+const QColor kListGrey(69, 69, 69);
+
+struct Column {
+    const char* title;
+    Qt::Alignment alignment;
+    bool translated;
+};
+constexpr Column kColumns[] = {
+    {"NO.", Qt::AlignHCenter, false},        {"Wifi Name", Qt::AlignLeft, true},
+    {"Sig...", Qt::AlignHCenter, true},      {"Secuty Type", Qt::AlignHCenter, true},
+    {"Secuty Mode", Qt::AlignHCenter, true}, {"Channel", Qt::AlignHCenter, true},
+};
+
+// The choices whose names the string file translates; the security names stand as they are.
+const std::set<std::string> kTranslatedChoices = {"Disable", "Enable", "Infrustructure",
+                                                  "Point To Point", "None"};
+
+QString Translated(const char* text) {
+    return QString::fromStdString(LookupText(text));
+}
+
+// In a list of choices, the first whose text begins with `text` (case ignored), looked for from
+// the second item on and the first item last; -1 when none does.
+int FindChoiceStartingWith(const QComboBox* combo, const QString& text) {
+    const int count = combo->count();
+    for (int step = 1; step <= count; ++step) {
+        const int index = step % count;
+        if (combo->itemText(index).startsWith(text, Qt::CaseInsensitive)) return index;
+    }
+    return -1;
+}
 
 }  // namespace
 
-DlgWIFISettings::DlgWIFISettings(QWidget* parent) : CWizardPage(parent, kTemplateId, kLayout) {
+DlgWIFISettings::DlgWIFISettings(QWidget* parent)
+    : DlgWIFISettings(parent, SystemWifiPageServices()) {}
+
+DlgWIFISettings::DlgWIFISettings(QWidget* parent, WifiPageServices services)
+    : CWizardPage(parent, kTemplateId, kLayout,
+                  [](const ControlTemplate& control, QWidget* parent) -> QWidget* {
+                      return control.kind == ControlKind::ListView ? new CMyListCtrl(parent)
+                                                                   : nullptr;
+                  }),
+      m_services(std::move(services)),
+      m_pFrame(FindWizardFrame(this)),
+      m_list(qobject_cast<CMyListCtrl*>(ControlById(this, kNetworkList))) {
+    SetupList();
     StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, kSettingsGroup)));
+    FillCombos();
+    const std::pair<int, const char*> buttons[] = {{kWifiCheck, "Wifi Check"},
+                                                   {kSearchWifi, "Search WIFI"},
+                                                   {kApply, "Apply"},
+                                                   {kReturn, "Return"}};
+    for (const auto& [id, caption] : buttons) {
+        auto* button = qobject_cast<CxSkinButton*>(ControlById(this, id));
+        button->ApplySkinInPlace(138);
+        SetWindowText(button, Translated(caption));
+    }
+    const std::pair<int, void (DlgWIFISettings::*)()> handlers[] = {
+        {kApply, &DlgWIFISettings::OnApply},
+        {kWifiCheck, &DlgWIFISettings::OnWifiCheck},
+        {kReturn, &DlgWIFISettings::OnReturn},
+        {kSearchWifi, &DlgWIFISettings::OnSearchWifi}};
+    for (const auto& [id, handler] : handlers)
+        connect(qobject_cast<QAbstractButton*>(ControlById(this, id)), &QAbstractButton::clicked,
+                this, handler);
+}
+
+DlgWIFISettings::~DlgWIFISettings() {
+    StopWorkers();
+}
+
+void DlgWIFISettings::SetupList() {
+    m_list->SetExtendedStyle(CMyListCtrl::kGridLines | CMyListCtrl::kFullRowSelect);
+    const auto widths = WifiListColumnWidths(m_pFrame ? m_pFrame->GetDisplayScalePercent() : 100);
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+        const Column& column = kColumns[i];
+        m_list->InsertColumn(i, column.translated ? Translated(column.title) : column.title,
+                             column.alignment, widths[i]);
+    }
+    m_list->SetBkColor(kListGrey);
+    m_list->SetTextBkColor(kListGrey);
+    m_list->SetTextColor(Qt::white);
+    connect(m_list, &CMyListCtrl::ItemClicked, this, &DlgWIFISettings::OnClickNetworkList);
+}
+
+void DlgWIFISettings::FillCombos() {
+    const std::pair<int, std::span<const char* const>> combos[] = {{kEnable, WifiEnableNames()},
+                                                                   {kAuth, WifiAuthNames()},
+                                                                   {kEnc, WifiEncNames()},
+                                                                   {kMode, WifiModeNames()}};
+    // Inserted at their index, which is what the camera takes: a sorted box must not move them.
+    for (const auto& [id, names] : combos) {
+        QComboBox* combo = Combo(id);
+        for (int i = 0; i < static_cast<int>(names.size()); ++i)
+            combo->insertItem(i, kTranslatedChoices.contains(names[i]) ? Translated(names[i])
+                                                                       : QString(names[i]));
+        combo->setCurrentIndex(-1);
+    }
+    Combo(kEnable)->setCurrentIndex(0);
+}
+
+QComboBox* DlgWIFISettings::Combo(int id) {
+    return qobject_cast<QComboBox*>(ControlById(this, id));
+}
+
+std::string DlgWIFISettings::EditText(int id) {
+    return WindowText(ControlById(this, id)).toStdString();
 }
 
 void DlgWIFISettings::ClearNetworkList() {
-    if (auto* list = qobject_cast<QTreeWidget*>(ControlById(this, kNetworkList))) list->clear();
+    m_list->DeleteAllItems();
+}
+
+CgiTarget DlgWIFISettings::Target() const {
+    if (!m_pFrame) return {};
+    return {m_pFrame->m_strTargetAddress,
+            static_cast<uint16_t>(ParseDecimal(m_pFrame->m_strTargetPort)),
+            m_pFrame->m_strTargetUser, m_pFrame->m_strTargetPassword};
+}
+
+WifiSettings DlgWIFISettings::Fields() {
+    return {.ssid = EditText(kSsid),
+            .key = EditText(kKey),
+            .enable = Combo(kEnable)->currentIndex(),
+            .auth = Combo(kAuth)->currentIndex(),
+            .enc = Combo(kEnc)->currentIndex(),
+            .mode = Combo(kMode)->currentIndex()};
+}
+
+void DlgWIFISettings::SetStatus(const char* text) {
+    qobject_cast<CMyStatic*>(ControlById(this, kStatus))->SetText(Translated(text));
+}
+
+void DlgWIFISettings::OnSearchWifi() {
+    if (m_hSearchThread) WaitWithMessagePump(&m_hSearchThread, 1, kWaitInfinite);
+    ClearNetworkList();
+    ControlById(this, kSearchWifi)->setEnabled(false);
+    m_hSearchThread = StartThread([this, target = Target()] { SearchWifiThread(target); });
+    if (!m_hSearchThread) ControlById(this, kSearchWifi)->setEnabled(true);
+}
+
+void DlgWIFISettings::SearchWifiThread(const CgiTarget& target) {
+    WirelessAttr attr{};
+    if (m_services.getWirelessAttr(target, m_cancel, &attr) != 0) {
+        SendToUiThread([this] {
+            if (!m_cancel.IsCancelled()) SetStatus("Fail to login to send cgi command!");
+            ControlById(this, kSearchWifi)->setEnabled(true);
+        });
+        return;
+    }
+    SendToUiThread([this, &attr] {
+        ShowWirelessSettings(attr);
+        SetStatus("Is searching...");
+    });
+    std::vector<WirelessAccessPoint> networks;
+    const bool surveyed = m_services.searchWireless(target, m_cancel, &networks) == 0;
+    SortStrongestFirst(networks);
+    SendToUiThread([this, surveyed, &networks] {
+        if (surveyed && !m_cancel.IsCancelled()) ShowSurvey(networks);
+        SetStatus("Search completed");
+        ControlById(this, kSearchWifi)->setEnabled(true);
+    });
+}
+
+void DlgWIFISettings::ShowWirelessSettings(const WirelessAttr& attr) {
+    SetWindowText(ControlById(this, kSsid), QString::fromStdString(FieldText(attr.wf_ssid)));
+    Combo(kAuth)->setCurrentIndex(attr.wf_auth);
+    SetWindowText(ControlById(this, kKey), QString::fromStdString(FieldText(attr.wf_key)));
+    Combo(kEnc)->setCurrentIndex(attr.wf_enc);
+    Combo(kMode)->setCurrentIndex(attr.wf_mode);
+    Combo(kEnable)->setCurrentIndex(attr.wf_enable);
+    EnableEditFields(Combo(kEnable)->currentIndex() != 0);
+}
+
+void DlgWIFISettings::ShowSurvey(const std::vector<WirelessAccessPoint>& networks) {
+    for (const WirelessAccessPoint& network : networks) {
+        const int row = m_list->GetItemCount();
+        m_list->InsertItem(row, QString::fromStdString(FieldText(network.number)));
+        const char* const texts[] = {network.wessid, network.wrssi, network.wauth, network.wenc,
+                                     network.wchannel};
+        for (int column = 1; column <= 5; ++column)
+            m_list->SetItemText(row, column, QString::fromUtf8(texts[column - 1]));
+    }
+}
+
+void DlgWIFISettings::OnClickNetworkList(int row) {
+    const int mark = m_list->GetSelectionMark();
+    if (row == -1 || mark == -1) return;
+    WirelessAccessPoint network{};
+    char* const fields[] = {network.wessid, network.wrssi, network.wauth, network.wenc,
+                            network.wchannel};
+    const size_t sizes[] = {sizeof network.wessid, sizeof network.wrssi, sizeof network.wauth,
+                            sizeof network.wenc, sizeof network.wchannel};
+    for (int column = 1; column <= 5; ++column) {
+        const std::string text = m_list->GetItemText(mark, column).toStdString();
+        std::memcpy(fields[column - 1], text.data(), std::min(text.size(), sizes[column - 1] - 1));
+    }
+    ShowNetwork(network);
+}
+
+void DlgWIFISettings::ShowNetwork(const WirelessAccessPoint& network) {
+    SetWindowText(ControlById(this, kSsid), QString::fromUtf8(network.wessid));
+    for (const auto& [id, text] :
+         {std::pair{kAuth, network.wauth}, std::pair{kEnc, network.wenc}}) {
+        // An empty text would match every choice: it names none.
+        if (text[0] == '\0') continue;
+        const int index = FindChoiceStartingWith(Combo(id), QString::fromUtf8(text));
+        if (index != -1) Combo(id)->setCurrentIndex(index);
+    }
+    Combo(kMode)->setCurrentIndex(0);
+    SetWindowText(ControlById(this, kKey), QString());
+}
+
+void DlgWIFISettings::EnableEditFields(bool enable) {
+    for (int id : {kSsid, kAuth, kKey, kMode, kEnc}) ControlById(this, id)->setEnabled(enable);
+}
+
+void DlgWIFISettings::EnableWifiFields(bool enable) {
+    for (int id : {kSsid, kAuth, kKey, kMode, kEnc, kEnable, kWifiCheck, kApply})
+        ControlById(this, id)->setEnabled(enable);
+}
+
+void DlgWIFISettings::OnWifiCheck() {
+    if (m_hCheckThread) WaitWithMessagePump(&m_hCheckThread, 1, kWaitInfinite);
+    EnableWifiFields(false);
+    const std::string request = BuildCheckWirelessRequest(Fields());
+    // The request holds the WiFi key: it is not traced.
+    DebugTrace("Line-%d CheckWIFI\n", __LINE__);
+    m_hCheckThread =
+        StartThread([this, target = Target(), request] { CheckWifiThread(target, request); });
+    if (!m_hCheckThread) EnableWifiFields(true);
+}
+
+void DlgWIFISettings::CheckWifiThread(const CgiTarget& target, const std::string& request) {
+    const WifiCheckResult result = [&] {
+        NetAttr attr{};
+        if (m_services.getNetAttr(target, m_cancel, &attr) != 0) return kWifiCheckNoNetAttr;
+        if (attr.networktype == 1) return kWifiCheckOnWifi;
+        if (m_services.checkWirelessAttr(target, m_cancel, request) != 0) return kWifiCheckFailed;
+        return m_services.getCheckWireless(target, m_cancel, kGetCheckWirelessRequest) == 0
+                   ? kWifiCheckSucceeded
+                   : kWifiCheckFailed;
+    }();
+    SendToUiThread([this, result] {
+        EnableWifiFields(true);
+        // A check ended by Return or by the wizard's end reports nothing.
+        if (!m_cancel.IsCancelled()) PostPrivateMessage(this, WM_WIFI_CHECK_DONE, result);
+    });
+}
+
+bool DlgWIFISettings::event(QEvent* e) {
+    if (e->type() == WM_WIFI_CHECK_DONE) {
+        OnWifiCheckDone(static_cast<PrivateMessageEvent*>(e)->wParam());
+        return true;
+    }
+    return CWizardPage::event(e);
+}
+
+void DlgWIFISettings::OnWifiCheckDone(uintptr_t result) {
+    const char* message = WifiCheckMessage(result);
+    if (!message) return;
+    ShowMessageBox(window(), LookupText(message), LookupText("Installation Wizard"),
+                   MessageBoxButtons::Ok);
+}
+
+void DlgWIFISettings::OnApply() {
+    const CgiTarget target = Target();
+    const std::string request = BuildSetWirelessRequest(Fields());
+    const bool applied = m_services.setWirelessAttr(target, m_cancel, request) == 0;
+    ShowMessageBox(this, applied ? LookupText("Setting success") : "Setting failure",
+                   LookupText("Installation Wizard"), MessageBoxButtons::Ok);
+}
+
+void DlgWIFISettings::OnReturn() {
+    StopWorkers();
+    if (m_pFrame) m_pFrame->ShowWifiPage(false);
+}
+
+void DlgWIFISettings::StopWorkers() {
+    m_cancel.Cancel();
+    for (ThreadHandle** handle : {&m_hSearchThread, &m_hCheckThread})
+        if (*handle) WaitWithMessagePump(handle, 1, kWaitInfinite);
+    m_cancel.Reset();
+}
+
+void DlgWIFISettings::OnDestroy() {
+    StopWorkers();
+    CWizardPage::OnDestroy();
 }

@@ -1,14 +1,71 @@
 #pragma once
-// The WiFi settings page, shown in place of the network settings page. For now it holds its
-// template's controls; it talks to no camera yet.
+// The WiFi settings page (template 151), shown in place of the network settings page: the
+// wireless networks the camera sees, the camera's wireless settings, a check of new settings by
+// the camera, and Apply. It talks to the camera only through its CGI commands.
+//
+// Searches and checks run on worker threads that hand every change of a control over to the
+// user-interface thread. Return and the page's end cancel running calls and wait for the
+// workers, so none outlives the page.
 
+#include <string>
+
+#include "configure/wifi_page_services.h"
+#include "configure/wifi_request.h"
 #include "pages/wizard_page.h"
+
+class CMyListCtrl;
+class ThreadHandle;
+class QComboBox;
 
 class DlgWIFISettings : public CWizardPage, public IWifiPage {
     Q_OBJECT
 
 public:
+    // The page of the program: a real CGI client per call.
     explicit DlgWIFISettings(QWidget* parent);
+    DlgWIFISettings(QWidget* parent, WifiPageServices services);
+    ~DlgWIFISettings() override;
 
     void ClearNetworkList() override;
+    void OnDestroy() override;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void SetupList();
+    void FillCombos();
+    void OnSearchWifi();
+    void OnWifiCheck();
+    void OnApply();
+    void OnReturn();
+    void OnClickNetworkList(int row);
+    void OnWifiCheckDone(uintptr_t result);
+
+    // Worker side: run on the search or check thread.
+    void SearchWifiThread(const CgiTarget& target);
+    void CheckWifiThread(const CgiTarget& target, const std::string& request);
+
+    void ShowWirelessSettings(const WirelessAttr& attr);
+    void ShowSurvey(const std::vector<WirelessAccessPoint>& networks);
+    void ShowNetwork(const WirelessAccessPoint& network);
+    void EnableWifiFields(bool enable);
+    void EnableEditFields(bool enable);
+    void SetStatus(const char* text);
+    // The frame's camera, read on the user-interface thread when an operation starts.
+    CgiTarget Target() const;
+    // SSID, key and the four choices as the fields hold them now.
+    WifiSettings Fields();
+    // Cancels what runs, waits for both workers, and lets new calls run again.
+    void StopWorkers();
+
+    QComboBox* Combo(int id);
+    std::string EditText(int id);
+
+    WifiPageServices m_services;
+    CWizardFrame* m_pFrame;
+    CMyListCtrl* m_list;
+    CgiCancel m_cancel;
+    ThreadHandle* m_hSearchThread = nullptr;
+    ThreadHandle* m_hCheckThread = nullptr;
 };

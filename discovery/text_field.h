@@ -19,6 +19,6 @@ template <std::size_t N>
 void CopyToField(char (&field)[N], std::string_view text) {
     static_assert(N > 0);
     const std::size_t length = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), length);
+    if (length > 0) std::memcpy(field, text.data(), length);  // an empty view may hold no data
     std::memset(field + length, 0, N - length);
 }

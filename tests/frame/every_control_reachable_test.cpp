@@ -21,6 +21,7 @@
 #include "platform/dialog_builder.h"
 #include "platform/message_box.h"
 #include "tests/configure/fake_settings_services.h"
+#include "tests/configure/fake_wifi_services.h"
 #include "tests/devicelist/fake_search_library.h"
 #include "tests/devicelist/page_fixture.h"
 #include "tests/support/user_input.h"
@@ -60,6 +61,7 @@ class EveryControlReachableTest : public QObject {
     FakeSearchLibrary m_library;
     FakeAdapters m_adapters;
     FakeSettingsServices m_settings;
+    FakeWifiServices m_wifi;
     std::unique_ptr<COrvaneDlg> m_frame;
 
     // Probes the shown page's operable controls and the frame's buttons; returns what it probed.
@@ -122,7 +124,7 @@ private slots:
                     return new CCompleteInstall(parent,
                                                 [](const std::string&, uint16_t) { return true; });
                 default:
-                    return new DlgWIFISettings(parent);
+                    return new DlgWIFISettings(parent, m_wifi.Services());
             }
         };
         services.closeChannel = [](VeskorHandle) {};

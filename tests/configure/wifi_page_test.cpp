@@ -1,0 +1,362 @@
+// The WiFi page inside the real frame, reached as a user reaches it (the settings page's
+// "WIFI Settings" and its confirmation) and driven through the frame's window. The camera's CGI
+// commands are fakes, so nothing is sent anywhere.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/OrvaneDlg.h"
+#include "app/settings.h"
+#include "configure/DlgModifyIP.h"
+#include "configure/DlgWIFISettings.h"
+#include "controls/MyListCtrl.h"
+#include "platform/dialog_builder.h"
+#include "platform/message_box.h"
+#include "platform/window_text.h"
+#include "tests/configure/fake_settings_services.h"
+#include "tests/configure/fake_wifi_services.h"
+#include "tests/frame/fake_pages.h"
+#include "tests/support/user_input.h"
+
+namespace {
+
+constexpr int kSsid = 1002, kSearch = 1054, kKey = 1055, kAuth = 1056, kEnc = 1057, kMode = 1058,
+              kEnable = 1059, kCheck = 1060, kList = 1061, kReturn = 1069, kApply = 1070,
+              kStatus = 1071;
+constexpr int kWifiSettingsButton = 1053;
+constexpr int kFrameButtons[] = {1000, 1001, 1002};
+
+DeviceRecord Camera() {
+    DeviceRecord camera{};
+    CopyToField(camera.id, "CAM-0001");
+    CopyToField(camera.ip, "10.77.1.1");
+    CopyToField(camera.mask, "255.255.0.0");
+    CopyToField(camera.port, "8080");
+    return camera;
+}
+
+WirelessAttr Wireless(int enable) {
+    WirelessAttr attr{};
+    std::strcpy(attr.wf_ssid, "Home");
+    std::strcpy(attr.wf_key, "secret-key");
+    attr.wf_auth = 3;
+    attr.wf_enc = 1;
+    attr.wf_mode = 0;
+    attr.wf_enable = enable;
+    return attr;
+}
+
+}  // namespace
+
+class WifiPageTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CallLog m_log;
+    FakeSettingsServices m_settings;
+    std::unique_ptr<FakeWifiServices> m_fake;
+    std::unique_ptr<MessageBoxRecorder> m_boxes;
+    std::unique_ptr<COrvaneDlg> m_frame;
+    DlgWIFISettings* m_page = nullptr;
+
+    QWidget* Control(int id) { return ControlById(m_page, id); }
+    QComboBox* Combo(int id) { return qobject_cast<QComboBox*>(Control(id)); }
+    CMyListCtrl* List() { return qobject_cast<CMyListCtrl*>(Control(kList)); }
+    QString TextOf(int id) { return WindowText(Control(id)); }
+    QStringList BoxTexts() {
+        QStringList texts;
+        for (const MessageBoxRequest& box : m_boxes->Boxes())
+            texts << QString::fromStdString(box.text);
+        return texts;
+    }
+    QStringList Column(int column) {
+        QStringList texts;
+        for (int row = 0; row < List()->GetItemCount(); ++row)
+            texts << List()->GetItemText(row, column);
+        return texts;
+    }
+    bool EditFieldsEnabled() {
+        for (int id : {kSsid, kAuth, kKey, kMode, kEnc})
+            if (!Control(id)->isEnabled()) return false;
+        return true;
+    }
+    bool EditFieldsDisabled() {
+        for (int id : {kSsid, kAuth, kKey, kMode, kEnc})
+            if (Control(id)->isEnabled()) return false;
+        return true;
+    }
+
+    // Picks item `index` of a list of choices: a click on its arrow, then on the item.
+    void Choose(int id, int index) {
+        QComboBox* combo = Combo(id);
+        UserClickAt(combo, QPoint(combo->width() - 4, combo->height() / 2));
+        QAbstractItemView* view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect item = view->visualRect(view->model()->index(index, 0));
+        UserClickAt(view->viewport(), item.center());
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(combo->currentIndex(), index);
+    }
+
+    void Search() {
+        UserClick(Control(kSearch));
+        QTRY_VERIFY(Control(kSearch)->isEnabled());
+    }
+
+private slots:
+    void initTestCase() { g_strModuleDir = m_dir.path().toStdString(); }
+
+    // A fresh frame: device list, settings page, "WIFI Settings", OK.
+    void init() {
+        m_fake = std::make_unique<FakeWifiServices>();
+        m_boxes = std::make_unique<MessageBoxRecorder>();
+        m_log.clear();
+        FrameServices services = FakeServices(m_log);
+        auto pages = services.pages;
+        services.pages = [this, pages](int index, QWidget* parent) -> QDialog* {
+            if (index == kSettingsPage) return new CDlgMofifyIP(parent, m_settings.Services());
+            if (index == kWifiPage) return new DlgWIFISettings(parent, m_fake->Services());
+            return pages(index, parent);
+        };
+        m_frame = std::make_unique<COrvaneDlg>(std::move(services));
+        m_page = dynamic_cast<DlgWIFISettings*>(m_frame->Page(kWifiPage));
+        m_frame->m_device = Camera();
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        for (int i = 0; i < 2; ++i) UserClick(ControlById(m_frame->ClientArea(), 1001));
+        UserClick(ControlById(m_frame->Page(kSettingsPage), kWifiSettingsButton));
+        QVERIFY(m_page->isVisible());
+        QCOMPARE(BoxTexts(), {"Please confirm the password is correct, continue?"});
+        for (int id : kFrameButtons) QVERIFY(!ControlById(m_frame->ClientArea(), id)->isVisible());
+    }
+
+    void cleanup() {
+        m_frame.reset();
+        m_boxes.reset();
+        m_fake.reset();
+    }
+
+    void startsWithItsChoicesAndColumns() {
+        const QStringList choices[] = {{"Disable", "Enable"},
+                                       {"None", "WEP", "WPA-PSK", "WPA2-PSK"},
+                                       {"TKIP", "AES"},
+                                       {"Infrustructure", "Point To Point"}};
+        const int ids[] = {kEnable, kAuth, kEnc, kMode};
+        for (int i = 0; i < 4; ++i) {
+            QStringList items;
+            for (int item = 0; item < Combo(ids[i])->count(); ++item)
+                items << Combo(ids[i])->itemText(item);
+            QCOMPARE(items, choices[i]);
+            QCOMPARE(Combo(ids[i])->currentIndex(), ids[i] == kEnable ? 0 : -1);
+        }
+        QList<int> widths;
+        for (int column = 0; column < 6; ++column) widths << List()->GetColumnWidth(column);
+        QCOMPARE(widths, QList<int>({35, 200, 80, 120, 120, 100}));
+        QCOMPARE(TextOf(kSearch), "Search WIFI");
+    }
+
+    void searchShowsTheSettingsAndTheStrongestNetworkOnTop() {
+        m_fake->wirelessAttr = Wireless(1);
+        m_fake->survey = {Network(1, "Attic", "40"), Network(2, "Bar & Grill", "75", "WEP"),
+                          Network(3, "Cellar", "60")};
+        Search();
+        QCOMPARE(Column(0), QStringList({"2", "3", "1"}));
+        QCOMPARE(Column(1), QStringList({"Bar & Grill", "Cellar", "Attic"}));
+        QCOMPARE(Column(2), QStringList({"75", "60", "40"}));
+        QCOMPARE(Column(3), QStringList({"WEP", "WPA2-PSK", "WPA2-PSK"}));
+        QCOMPARE(TextOf(kSsid), "Home");
+        QCOMPARE(TextOf(kKey), "secret-key");
+        QCOMPARE(Combo(kAuth)->currentIndex(), 3);
+        QCOMPARE(Combo(kEnc)->currentIndex(), 1);
+        QCOMPARE(Combo(kMode)->currentIndex(), 0);
+        QCOMPARE(Combo(kEnable)->currentIndex(), 1);
+        QVERIFY(EditFieldsEnabled());
+        QCOMPARE(TextOf(kStatus), "Search completed");
+        // The camera the settings page showed, with its account.
+        const std::vector<WifiCall> calls = m_fake->Calls();
+        QCOMPARE(calls.size(), size_t(2));
+        QCOMPARE(calls[0].target.host, "10.77.1.1");
+        QCOMPARE(calls[0].target.port, 8080);
+        QCOMPARE(calls[0].target.user, "admin");
+        QCOMPARE(calls[0].target.password, "ruvok");
+        // A second search starts from an empty list.
+        m_fake->survey = {Network(1, "Attic", "40")};
+        Search();
+        QCOMPARE(Column(1), QStringList({"Attic"}));
+    }
+
+    void aSearchThatCannotLogInLeavesTheFields() {
+        m_fake->wirelessAttrResult = -1;
+        UserType(Control(kSsid), "typed");
+        Search();
+        QCOMPARE(TextOf(kStatus), "Fail to login to send cgi command!");
+        QCOMPARE(TextOf(kSsid), "typed");
+        QCOMPARE(List()->GetItemCount(), 0);
+        QCOMPARE(m_fake->CallNames(), std::vector<std::string>({"getwirelessattr"}));
+
+        m_fake->wirelessAttrResult = 0;
+        m_fake->surveyResult = -1;
+        Search();
+        QCOMPARE(TextOf(kStatus), "Search completed");
+        QCOMPARE(List()->GetItemCount(), 0);
+        QVERIFY(BoxTexts().size() == 1);  // only the confirmation of the settings page
+    }
+
+    // WiFi off: the fields stay closed after a search and a row click; a check opens them.
+    void withWifiOffTheFieldsStayClosedUntilACheck() {
+        m_fake->wirelessAttr = Wireless(0);
+        m_fake->survey = {Network(1, "Attic", "40")};
+        Search();
+        QCOMPARE(Combo(kEnable)->currentText(), "Disable");
+        QVERIFY(EditFieldsDisabled());
+        UserClickAt(List()->viewport(), List()->visualRect(List()->model()->index(0, 1)).center());
+        QCOMPARE(TextOf(kSsid), "Attic");
+        QVERIFY(EditFieldsDisabled());
+        UserClick(Control(kCheck));
+        QTRY_COMPARE(BoxTexts().size(), 2);
+        QVERIFY(EditFieldsEnabled());
+    }
+
+    void clickingANetworkFillsTheFields_data() {
+        QTest::addColumn<QString>("auth");
+        QTest::addColumn<QString>("enc");
+        QTest::addColumn<int>("authIndex");
+        QTest::addColumn<int>("encIndex");
+        // Safe Type and Securty Mode start at WEP / AES from the camera's settings below.
+        QTest::newRow("WPA2-PSK is not WPA-PSK") << "WPA2-PSK"
+                                                 << "TKIP" << 3 << 0;
+        QTest::newRow("the beginning of a choice, case ignored") << "wpa"
+                                                                 << "aes" << 2 << 1;
+        QTest::newRow("no match keeps the choice") << "OPEN"
+                                                   << "CCMP" << 1 << 1;
+        QTest::newRow("an empty text names nothing") << ""
+                                                     << "" << 1 << 1;
+    }
+
+    void clickingANetworkFillsTheFields() {
+        QFETCH(QString, auth);
+        QFETCH(QString, enc);
+        QFETCH(int, authIndex);
+        QFETCH(int, encIndex);
+        WirelessAttr attr = Wireless(1);
+        attr.wf_auth = 1;
+        attr.wf_mode = 1;
+        m_fake->wirelessAttr = attr;
+        m_fake->survey = {
+            Network(1, "Attic", "40"),
+            Network(2, "Lobby", "90", auth.toUtf8().constData(), enc.toUtf8().constData())};
+        Search();
+        UserClickAt(List()->viewport(), List()->visualRect(List()->model()->index(0, 1)).center());
+        QCOMPARE(TextOf(kSsid), "Lobby");
+        QCOMPARE(Combo(kAuth)->currentIndex(), authIndex);
+        QCOMPARE(Combo(kEnc)->currentIndex(), encIndex);
+        QCOMPARE(Combo(kMode)->currentIndex(), 0);
+        QCOMPARE(TextOf(kKey), "");
+    }
+
+    void checkReportsItsOutcome_data() {
+        QTest::addColumn<int>("netAttrResult");
+        QTest::addColumn<int>("networkType");
+        QTest::addColumn<int>("checkResult");
+        QTest::addColumn<int>("outcomeResult");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("success") << 0 << 0 << 0 << 0 << "Wifi setting success" << 3;
+        QTest::newRow("test failed") << 0 << 0 << 0 << -1 << "Wifi setting falure" << 3;
+        QTest::newRow("check refused") << 0 << 0 << -1 << 0 << "Wifi setting falure" << 2;
+        QTest::newRow("on WiFi") << 0 << 1 << 0 << 0
+                                 << "Device's work mode is wifi,can't check wifi" << 1;
+        QTest::newRow("no attributes") << -1 << 0 << 0 << 0 << "Get Network attribute failure" << 1;
+    }
+
+    void checkReportsItsOutcome() {
+        QFETCH(int, netAttrResult);
+        QFETCH(int, networkType);
+        QFETCH(int, checkResult);
+        QFETCH(int, outcomeResult);
+        QFETCH(QString, message);
+        QFETCH(int, calls);
+        m_fake->netAttrResult = netAttrResult;
+        m_fake->netAttr.networktype = networkType;
+        m_fake->checkResult = checkResult;
+        m_fake->checkOutcomeResult = outcomeResult;
+        UserType(Control(kSsid), "Lobby & Co");
+        Choose(kAuth, 3);
+        Choose(kEnc, 1);
+        UserClick(Control(kCheck));
+        QTRY_COMPARE(BoxTexts().size(), 2);
+        QCOMPARE(BoxTexts().last(), message);
+        QCOMPARE(m_boxes->Boxes().back().owner, m_frame.get());
+        QCOMPARE(static_cast<int>(m_fake->Calls().size()), calls);
+        QVERIFY(EditFieldsEnabled());
+        QVERIFY(Control(kEnable)->isEnabled() && Control(kCheck)->isEnabled() &&
+                Control(kApply)->isEnabled());
+        if (calls >= 2) {
+            QCOMPARE(m_fake->Calls()[1].request,
+                     "GET /cgi-bin/hi3510/param.cgi?cmd=chkwirelessattr&-wf_ssid=Lobby%20%26%20Co"
+                     "&-wf_auth=3&-wf_key=&-wf_enc=1&-wf_mode=-1");
+        }
+        if (calls == 3)
+            QCOMPARE(m_fake->Calls()[2].request,
+                     "GET /cgi-bin/hi3510/param.cgi?cmd=getchkwireless");
+    }
+
+    void applySendsTheFieldsEncoded() {
+        UserType(Control(kSsid), "a&b c#%");
+        UserType(Control(kKey), "k&y=1");
+        Choose(kEnable, 1);
+        Choose(kAuth, 3);
+        UserClick(Control(kApply));
+        QCOMPARE(m_fake->Calls().back().request,
+                 "GET /cgi-bin/hi3510/param.cgi?cmd=setwirelessattr&-wf_ssid=a%26b%20c%23%25"
+                 "&-wf_enable=1&-wf_auth=3&-wf_key=k%26y%3D1&-wf_enc=-1&-wf_mode=-1");
+        QCOMPARE(BoxTexts().last(), "Setting success");
+        QCOMPARE(m_boxes->Boxes().back().owner, m_page);
+        m_fake->setResult = -1;
+        UserClick(Control(kApply));
+        QCOMPARE(BoxTexts().last(), "Setting failure");
+    }
+
+    void enterAndEscapeDoNothing() {
+        UserClick(Control(kSsid));
+        UserKey(Control(kSsid), Qt::Key_Return);
+        UserKey(Control(kSsid), Qt::Key_Escape);
+        QVERIFY(m_page->isVisible());
+        QVERIFY(m_fake->Calls().empty());
+    }
+
+    // Return ends a running survey at once and goes back to the settings page.
+    void returnCancelsARunningSearch() {
+        m_fake->holdUntilCancelled = "searchwireless";
+        UserClick(Control(kSearch));
+        QTRY_COMPARE(m_fake->CallNames().size(), size_t(2));
+        UserClick(Control(kReturn));
+        QVERIFY(m_fake->SawCancel());
+        QVERIFY(!m_page->isVisible());
+        QVERIFY(m_frame->Page(kSettingsPage)->isVisible());
+        for (int id : kFrameButtons) QVERIFY(ControlById(m_frame->ClientArea(), id)->isVisible());
+        QVERIFY(Control(kSearch)->isEnabled());
+        // Back on the page, a new search runs again.
+        m_fake->holdUntilCancelled.clear();
+        UserClick(ControlById(m_frame->Page(kSettingsPage), kWifiSettingsButton));
+        QCOMPARE(List()->GetItemCount(), 0);
+        Search();
+        QCOMPARE(m_fake->CallNames().size(), size_t(4));
+    }
+
+    // Closing the wizard while the camera tests a network (up to 80 seconds) ends at once,
+    // without a box.
+    void closingTheWizardEndsARunningCheck() {
+        m_fake->holdUntilCancelled = "chkwirelessattr";
+        UserClick(Control(kCheck));
+        QTRY_COMPARE(m_fake->CallNames().size(), size_t(2));
+        m_frame.reset();
+        QVERIFY(m_fake->SawCancel());
+        QCOMPARE(BoxTexts().size(), 1);
+    }
+};
+
+QTEST_MAIN(WifiPageTest)
+#include "wifi_page_test.moc"
