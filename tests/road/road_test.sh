@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # road_test.sh CASE BIN-DIR: one walk of the real wizard through the road with real input, in a
-# lab with one camera out of the box (in a foreign subnet) and a PC without a default route;
+# lab with one camera out of the box (in a foreign subnet; for the WiFi case in the PC's subnet,
+# since its web port must be reachable) and a PC without a default route;
 # afterwards the camera itself is asked (a search from the PC, its web page). One program start
 # per case. Cases:
 #   move            the suggested settings as they stand: the camera moves into the PC's subnet
@@ -8,6 +9,9 @@
 #   port            a new web port: Cancel on the confirmation sends nothing, OK moves the port
 #   dhcp            DHCP: the completion page checks the address the camera took
 #   name            a name with a forbidden character is refused; a Chinese name is taken
+#   wifi            the WiFi page of a camera that asks for Digest: its survey, strongest on
+#                   top; a network picked, WiFi switched on, a key typed, the check, Apply (the
+#                   camera takes the settings), Return
 # Needs root (network namespaces); exits 77 (skipped) without it.
 set -uo pipefail
 case_name=${1:?case} bin=${2:?bin dir}
@@ -144,8 +148,68 @@ case_name() {
     road_fail "the camera's web page does not show the name $name"
 }
 
+# The camera's web side asks for Digest and sees three networks.
+wifi_camsim_args="--auth digest --wifi-network ssid=Attic,rssi=40,auth=WPA-PSK,enc=TKIP,channel=1"
+wifi_camsim_args+=" --wifi-network ssid=Office,rssi=75,auth=WPA2-PSK,enc=AES,channel=6"
+wifi_camsim_args+=" --wifi-network ssid=Lobby,rssi=60,auth=WEP,enc=TKIP,channel=11"
+
+# The camera's wireless settings as its CGI program reports them, one "name=value" a line.
+camera_wifi() {
+  road_in_pc curl -s -m 3 --digest -u admin:ruvok \
+    "http://$cam_ip/cgi-bin/hi3510/param.cgi?cmd=getwirelessattr" | tr -d '\r";' |
+    sed 's/^var //'
+}
+
+list_column() {  # list_column LIST N: the Nth cell of every row of LIST, top to bottom
+  road_awk '$1 == "row" && $2 == list {print unesc($(8 + n))}' -v list="$1" -v n="$2"
+}
+
+case_wifi() {
+  open_settings
+  road_click 1053
+  road_wait_box "Please confirm the password is correct, continue?"
+  road_box_click OK
+  road_wait_page 4
+  road_click 1054
+  road_wait_text 1071 "Search completed"
+  check "networks, strongest first" "Office Lobby Attic" "$(list_column 1061 2 | xargs)"
+  check "their survey numbers" "2 3 1" "$(list_column 1061 1 | xargs)"
+  check "WiFi switch as the camera has it" Disable "$(road_text 1059)"
+  check "SSID field while WiFi is off" 0 "$(road_field 1002 "$ROAD_F_ENABLED")"
+
+  road_click_row 1061 Office
+  road_wait_text 1002 Office
+  check "security type of Office" WPA2-PSK "$(road_text 1056)"
+  check "security mode of Office" AES "$(road_text 1057)"
+  # WiFi on: the list opens under the pointer; the key below "Disable" is "Enable".
+  road_click 1059
+  sleep 0.5
+  xdotool key Down Return
+  road_wait_text 1059 Enable
+  road_click 1060
+  road_wait_box "Wifi setting success"
+  road_box_click OK
+  # The fields open again after a check, whatever the switch said.
+  road_wait_enabled 1055 1
+  road_type 1055 'k3y&#%'
+  road_click 1070
+  road_wait_box "Setting success"
+  road_box_click OK
+  local wifi
+  wifi=$(camera_wifi)
+  for wanted in wf_ssid=Office wf_enable=1 wf_auth=3 wf_enc=1 wf_mode=0 'wf_key=k3y&#%'; do
+    grep -qxF "$wanted" <<<"$wifi" || road_fail "the camera's WiFi lacks $wanted: $wifi"
+  done
+  road_click 1069
+  road_wait_page 2
+  road_wait_enabled 1001 1
+}
+
 declare -F "case_$case_name" >/dev/null || { echo "no case $case_name" >&2; exit 2; }
-road_start "$bin" --cameras 1 --foreign 1 --no-gateway
+lab_options=(--cameras 1 --foreign 1 --no-gateway)
+# The WiFi page talks to the camera's web port: the camera shares the PC's subnet.
+[[ $case_name == wifi ]] && lab_options=(--cameras 1 --no-gateway --camsim-args "$wifi_camsim_args")
+road_start "$bin" "${lab_options[@]}"
 start=$SECONDS
 "case_$case_name"
 road_log "$case_name passed in $((SECONDS - start)) s after the start"
