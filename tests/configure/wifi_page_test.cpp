@@ -1,41 +1,15 @@
 // The WiFi page inside the real frame, reached as a user reaches it (the settings page's
 // "WIFI Settings" and its confirmation) and driven through the frame's window. The camera's CGI
 // commands are fakes, so nothing is sent anywhere.
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QTemporaryDir>
-#include <QtTest>
 
-#include "app/OrvaneDlg.h"
 #include "app/settings.h"
-#include "configure/DlgModifyIP.h"
-#include "configure/DlgWIFISettings.h"
-#include "controls/MyListCtrl.h"
-#include "platform/dialog_builder.h"
-#include "platform/message_box.h"
-#include "platform/window_text.h"
-#include "tests/configure/fake_settings_services.h"
 #include "tests/configure/fake_wifi_services.h"
-#include "tests/frame/fake_pages.h"
-#include "tests/support/user_input.h"
+#include "tests/configure/wifi_page_harness.h"
+
+using namespace wifi_ids;
 
 namespace {
-
-constexpr int kSsid = 1002, kSearch = 1054, kKey = 1055, kAuth = 1056, kEnc = 1057, kMode = 1058,
-              kEnable = 1059, kCheck = 1060, kList = 1061, kReturn = 1069, kApply = 1070,
-              kStatus = 1071;
-constexpr int kWifiSettingsButton = 1053;
-constexpr int kFrameButtons[] = {1000, 1001, 1002};
-
-DeviceRecord Camera() {
-    DeviceRecord camera{};
-    CopyToField(camera.id, "CAM-0001");
-    CopyToField(camera.ip, "10.77.1.1");
-    CopyToField(camera.mask, "255.255.0.0");
-    CopyToField(camera.port, "8080");
-    return camera;
-}
 
 WirelessAttr Wireless(int enable) {
     WirelessAttr attr{};
@@ -54,29 +28,18 @@ class WifiPageTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    CallLog m_log;
-    FakeSettingsServices m_settings;
     std::unique_ptr<FakeWifiServices> m_fake;
-    std::unique_ptr<MessageBoxRecorder> m_boxes;
-    std::unique_ptr<COrvaneDlg> m_frame;
+    WifiPageHarness m_ui;
     DlgWIFISettings* m_page = nullptr;
 
-    QWidget* Control(int id) { return ControlById(m_page, id); }
-    QComboBox* Combo(int id) { return qobject_cast<QComboBox*>(Control(id)); }
-    CMyListCtrl* List() { return qobject_cast<CMyListCtrl*>(Control(kList)); }
-    QString TextOf(int id) { return WindowText(Control(id)); }
-    QStringList BoxTexts() {
-        QStringList texts;
-        for (const MessageBoxRequest& box : m_boxes->Boxes())
-            texts << QString::fromStdString(box.text);
-        return texts;
-    }
-    QStringList Column(int column) {
-        QStringList texts;
-        for (int row = 0; row < List()->GetItemCount(); ++row)
-            texts << List()->GetItemText(row, column);
-        return texts;
-    }
+    QWidget* Control(int id) { return m_ui.Control(id); }
+    QComboBox* Combo(int id) { return m_ui.Combo(id); }
+    CMyListCtrl* List() { return m_ui.List(); }
+    QString TextOf(int id) { return m_ui.TextOf(id); }
+    QStringList BoxTexts() { return m_ui.BoxTexts(); }
+    QStringList Column(int column) { return m_ui.Column(column); }
+    void Choose(int id, int index) { m_ui.Choose(id, index); }
+    void Search() { m_ui.Search(); }
     bool EditFieldsEnabled() {
         for (int id : {kSsid, kAuth, kKey, kMode, kEnc})
             if (!Control(id)->isEnabled()) return false;
@@ -88,53 +51,19 @@ class WifiPageTest : public QObject {
         return true;
     }
 
-    // Picks item `index` of a list of choices: a click on its arrow, then on the item.
-    void Choose(int id, int index) {
-        QComboBox* combo = Combo(id);
-        UserClickAt(combo, QPoint(combo->width() - 4, combo->height() / 2));
-        QAbstractItemView* view = combo->view();
-        QTRY_VERIFY(view->isVisible());
-        const QRect item = view->visualRect(view->model()->index(index, 0));
-        UserClickAt(view->viewport(), item.center());
-        QTRY_VERIFY(!view->isVisible());
-        QCOMPARE(combo->currentIndex(), index);
-    }
-
-    void Search() {
-        UserClick(Control(kSearch));
-        QTRY_VERIFY(Control(kSearch)->isEnabled());
-    }
-
 private slots:
     void initTestCase() { g_strModuleDir = m_dir.path().toStdString(); }
 
-    // A fresh frame: device list, settings page, "WIFI Settings", OK.
     void init() {
         m_fake = std::make_unique<FakeWifiServices>();
-        m_boxes = std::make_unique<MessageBoxRecorder>();
-        m_log.clear();
-        FrameServices services = FakeServices(m_log);
-        auto pages = services.pages;
-        services.pages = [this, pages](int index, QWidget* parent) -> QDialog* {
-            if (index == kSettingsPage) return new CDlgMofifyIP(parent, m_settings.Services());
-            if (index == kWifiPage) return new DlgWIFISettings(parent, m_fake->Services());
-            return pages(index, parent);
-        };
-        m_frame = std::make_unique<COrvaneDlg>(std::move(services));
-        m_page = dynamic_cast<DlgWIFISettings*>(m_frame->Page(kWifiPage));
-        m_frame->m_device = Camera();
-        m_frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-        for (int i = 0; i < 2; ++i) UserClick(ControlById(m_frame->ClientArea(), 1001));
-        UserClick(ControlById(m_frame->Page(kSettingsPage), kWifiSettingsButton));
-        QVERIFY(m_page->isVisible());
-        QCOMPARE(BoxTexts(), {"Please confirm the password is correct, continue?"});
-        for (int id : kFrameButtons) QVERIFY(!ControlById(m_frame->ClientArea(), id)->isVisible());
+        m_ui.Open("10.77.1.1", "8080", m_fake->Services());
+        m_page = m_ui.page;
+        for (int id : kFrameButtons)
+            QVERIFY(!ControlById(m_ui.frame->ClientArea(), id)->isVisible());
     }
 
     void cleanup() {
-        m_frame.reset();
-        m_boxes.reset();
+        m_ui.Close();
         m_fake.reset();
     }
 
@@ -211,7 +140,7 @@ private slots:
         Search();
         QCOMPARE(Combo(kEnable)->currentText(), "Disable");
         QVERIFY(EditFieldsDisabled());
-        UserClickAt(List()->viewport(), List()->visualRect(List()->model()->index(0, 1)).center());
+        m_ui.ClickRow(0);
         QCOMPARE(TextOf(kSsid), "Attic");
         QVERIFY(EditFieldsDisabled());
         UserClick(Control(kCheck));
@@ -248,7 +177,7 @@ private slots:
             Network(1, "Attic", "40"),
             Network(2, "Lobby", "90", auth.toUtf8().constData(), enc.toUtf8().constData())};
         Search();
-        UserClickAt(List()->viewport(), List()->visualRect(List()->model()->index(0, 1)).center());
+        m_ui.ClickRow(0);
         QCOMPARE(TextOf(kSsid), "Lobby");
         QCOMPARE(Combo(kAuth)->currentIndex(), authIndex);
         QCOMPARE(Combo(kEnc)->currentIndex(), encIndex);
@@ -288,7 +217,7 @@ private slots:
         UserClick(Control(kCheck));
         QTRY_COMPARE(BoxTexts().size(), 2);
         QCOMPARE(BoxTexts().last(), message);
-        QCOMPARE(m_boxes->Boxes().back().owner, m_frame.get());
+        QCOMPARE(m_ui.boxes->Boxes().back().owner, m_ui.frame.get());
         QCOMPARE(static_cast<int>(m_fake->Calls().size()), calls);
         QVERIFY(EditFieldsEnabled());
         QVERIFY(Control(kEnable)->isEnabled() && Control(kCheck)->isEnabled() &&
@@ -313,7 +242,7 @@ private slots:
                  "GET /cgi-bin/hi3510/param.cgi?cmd=setwirelessattr&-wf_ssid=a%26b%20c%23%25"
                  "&-wf_enable=1&-wf_auth=3&-wf_key=k%26y%3D1&-wf_enc=-1&-wf_mode=-1");
         QCOMPARE(BoxTexts().last(), "Setting success");
-        QCOMPARE(m_boxes->Boxes().back().owner, m_page);
+        QCOMPARE(m_ui.boxes->Boxes().back().owner, m_page);
         m_fake->setResult = -1;
         UserClick(Control(kApply));
         QCOMPARE(BoxTexts().last(), "Setting failure");
@@ -335,12 +264,13 @@ private slots:
         UserClick(Control(kReturn));
         QVERIFY(m_fake->SawCancel());
         QVERIFY(!m_page->isVisible());
-        QVERIFY(m_frame->Page(kSettingsPage)->isVisible());
-        for (int id : kFrameButtons) QVERIFY(ControlById(m_frame->ClientArea(), id)->isVisible());
+        QVERIFY(m_ui.frame->Page(kSettingsPage)->isVisible());
+        for (int id : kFrameButtons)
+            QVERIFY(ControlById(m_ui.frame->ClientArea(), id)->isVisible());
         QVERIFY(Control(kSearch)->isEnabled());
         // Back on the page, a new search runs again.
         m_fake->holdUntilCancelled.clear();
-        UserClick(ControlById(m_frame->Page(kSettingsPage), kWifiSettingsButton));
+        UserClick(ControlById(m_ui.frame->Page(kSettingsPage), kWifiSettingsButton));
         QCOMPARE(List()->GetItemCount(), 0);
         Search();
         QCOMPARE(m_fake->CallNames().size(), size_t(4));
@@ -352,7 +282,7 @@ private slots:
         m_fake->holdUntilCancelled = "chkwirelessattr";
         UserClick(Control(kCheck));
         QTRY_COMPARE(m_fake->CallNames().size(), size_t(2));
-        m_frame.reset();
+        m_ui.frame.reset();
         QVERIFY(m_fake->SawCancel());
         QCOMPARE(BoxTexts().size(), 1);
     }

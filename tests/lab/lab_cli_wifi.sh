@@ -7,10 +7,10 @@
 set -uo pipefail
 lab=$1 cli=$2 camsim=$3
 tmp=$(mktemp -d)
-pids=()
+# shellcheck source=lab_cameras.sh
+source "$(dirname "$0")/lab_cameras.sh"
 cleanup() {
-  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
-  wait 2>/dev/null
+  stop_cameras
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -27,19 +27,6 @@ expect_exit() {
   out=$("$@" 2>"$tmp/stderr")
   local code=$?
   ((code == wanted)) || fail "$what: exit $code, expected $wanted; output: $out $(cat "$tmp/stderr")"
-}
-# start_camera NAME IP CAMSIM-OPTIONS...: one more camera in the lab, on port 80 of IP.
-start_camera() {
-  local name=$1 ip=$2
-  shift 2
-  "$lab" exec "$ORVANE_LAB" --in cam -- "$camsim" --netns "$ORVANE_LAB-cam" --interface eth0 \
-    --camera "id=$name,ip=$ip,mask=255.255.0.0" "$@" >"$tmp/$name.log" 2>&1 </dev/null &
-  pids+=("$!")
-  for _ in $(seq 100); do
-    grep -q '^camsim: ready' "$tmp/$name.log" && return
-    sleep 0.05
-  done
-  fail "camera $name did not start: $(cat "$tmp/$name.log")"
 }
 
 export ORVANE_PASSWORD=ruvok
@@ -62,12 +49,12 @@ with open(sys.argv[1], "w") as conf:
         conf.write("wifi-network " + ",".join(f"{k}={escape(v)}" for k, v in n.items()) + "\n")
 json.dump(networks, open(sys.argv[2], "w"))
 EOF
-start_camera SURVEY 10.77.3.1 --config "$tmp/survey.conf"
-start_camera FAILING 10.77.3.2 --wifi-check failure
-start_camera REFUSING 10.77.3.3 --wifi-check error
-start_camera ONWIFI 10.77.3.4 --connected-by-wifi
-start_camera DIGEST 10.77.3.5 --auth digest
-start_camera MD5 10.77.3.6 --auth digest-md5
+start_camera SURVEY 10.77.3.1 --config "$tmp/survey.conf" || status=1
+start_camera FAILING 10.77.3.2 --wifi-check failure || status=1
+start_camera REFUSING 10.77.3.3 --wifi-check error || status=1
+start_camera ONWIFI 10.77.3.4 --connected-by-wifi || status=1
+start_camera DIGEST 10.77.3.5 --auth digest || status=1
+start_camera MD5 10.77.3.6 --auth digest-md5 || status=1
 
 # get: the wired and the WiFi settings on one line; the key only when asked for.
 expect_exit "get" 0 wifi get "$plain" "${account[@]}"
