@@ -296,15 +296,13 @@ void DlgWIFISettings::OnWifiCheck() {
 }
 
 void DlgWIFISettings::CheckWifiThread(const CgiTarget& target, const std::string& request) {
-    const WifiCheckResult result = [&] {
-        NetAttr attr{};
-        if (m_services.getNetAttr(target, m_cancel, &attr) != 0) return kWifiCheckNoNetAttr;
-        if (attr.networktype == 1) return kWifiCheckOnWifi;
-        if (m_services.checkWirelessAttr(target, m_cancel, request) != 0) return kWifiCheckFailed;
-        return m_services.getCheckWireless(target, m_cancel, kGetCheckWirelessRequest) == 0
-                   ? kWifiCheckSucceeded
-                   : kWifiCheckFailed;
-    }();
+    const WifiCheckResult result = RunWifiCheck({
+        .getNetAttr = [&](NetAttr* attr) { return m_services.getNetAttr(target, m_cancel, attr); },
+        .checkWirelessAttr =
+            [&] { return m_services.checkWirelessAttr(target, m_cancel, request); },
+        .getCheckWireless =
+            [&] { return m_services.getCheckWireless(target, m_cancel, kGetCheckWirelessRequest); },
+    });
     SendToUiThread([this, result] {
         EnableWifiFields(true);
         // A check ended by Return or by the wizard's end reports nothing.

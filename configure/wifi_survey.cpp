@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "discovery/text_field.h"
+
 std::array<int, 6> WifiListColumnWidths(int scalePercent) {
     // Single precision as the list's widths always were: 1.9 * 100 gives 190, not 189.
     float scale = static_cast<float>(static_cast<float>(scalePercent) / 100.0f - 0.1);
@@ -11,11 +13,28 @@ std::array<int, 6> WifiListColumnWidths(int scalePercent) {
             static_cast<int>(100 * scale)};
 }
 
+namespace {
+
+// strtol rather than atoi: a camera's over-long number must not overflow.
+long Strength(const WirelessAccessPoint& network) {
+    return std::strtol(FieldText(network.wrssi).c_str(), nullptr, 10);
+}
+
+}  // namespace
+
 void SortStrongestFirst(std::vector<WirelessAccessPoint>& networks) {
     std::stable_sort(networks.begin(), networks.end(),
                      [](const WirelessAccessPoint& a, const WirelessAccessPoint& b) {
-                         return std::atoi(a.wrssi) > std::atoi(b.wrssi);
+                         return Strength(a) > Strength(b);
                      });
+}
+
+WifiCheckResult RunWifiCheck(const WifiCheckCalls& calls) {
+    NetAttr attr{};
+    if (calls.getNetAttr(&attr) != 0) return kWifiCheckNoNetAttr;
+    if (attr.networktype == 1) return kWifiCheckOnWifi;
+    if (calls.checkWirelessAttr() != 0 || calls.getCheckWireless() != 0) return kWifiCheckFailed;
+    return kWifiCheckSucceeded;
 }
 
 const char* WifiCheckMessage(uintptr_t result) {

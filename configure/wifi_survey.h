@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "configure/cgi_client.h"
@@ -23,6 +24,18 @@ enum WifiCheckResult : uintptr_t {
     kWifiCheckOnWifi = 2,     // the camera is connected by WiFi: it cannot test another
     kWifiCheckNoNetAttr = 3,  // the camera's network attributes could not be read
 };
+
+// The three calls of a check, each 0 on success: the camera's network attributes, the check of
+// the new settings, and the camera's result of its test.
+struct WifiCheckCalls {
+    std::function<int32_t(NetAttr*)> getNetAttr;
+    std::function<int32_t()> checkWirelessAttr;
+    std::function<int32_t()> getCheckWireless;
+};
+
+// Runs a check: a camera connected by WiFi is not asked to test another network, since that
+// would cut it off the link it answers on.
+WifiCheckResult RunWifiCheck(const WifiCheckCalls& calls);
 
 // The message of a check result (before translation), or null for an unknown one.
 const char* WifiCheckMessage(uintptr_t result);

@@ -24,18 +24,17 @@ int UsageError(const char* command, const Arguments& arguments) {
     return kExitUsage;
 }
 
+std::string TakePassword(Arguments& arguments) {
+    if (auto password = arguments.Value("password")) return *password;
+    if (const char* fromEnvironment = std::getenv("ORVANE_PASSWORD")) return fromEnvironment;
+    arguments.Reject("--password (or ORVANE_PASSWORD) is required");
+    return {};
+}
+
 DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments) {
     DeviceCommandOptions options;
     options.user = arguments.Required("user");
-    // The environment keeps the password out of the process list.
-    if (auto password = arguments.Value("password")) {
-        options.password = *password;
-    } else if (const char* fromEnvironment = std::getenv("ORVANE_PASSWORD")) {
-        options.password = fromEnvironment;
-    } else {
-        // Reported through the usage error below.
-        options.password = arguments.Required("password");
-    }
+    options.password = TakePassword(arguments);
     options.interfaceName = arguments.Value("interface").value_or("");
     options.searchSeconds = arguments.Number("seconds", options.searchSeconds, 0.1, 3600);
     options.replySeconds = arguments.Number("timeout", options.replySeconds, 0.1, 3600);

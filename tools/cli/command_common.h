@@ -25,6 +25,10 @@ struct DeviceCommandOptions {
     double replySeconds = 8;
 };
 
+// The camera password: --password, else the environment variable ORVANE_PASSWORD (which keeps
+// it out of the process list); an argument error when there is neither.
+std::string TakePassword(Arguments& arguments);
+
 // Takes ID, --user, --password (or ORVANE_PASSWORD), --interface, --seconds and --timeout.
 DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments);
 

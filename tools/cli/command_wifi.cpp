@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "configure/cgi_client.h"
 #include "configure/wifi_request.h"
+#include "configure/wifi_survey.h"
 #include "tools/cli/cgi_failure.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
@@ -74,19 +74,33 @@ int Check(const WifiTarget& t, const WifiSettings& settings) {
         Print(t, fields);
         return exit;
     };
-    NetAttr net{};
-    if (client.GetNetAttr(t.host.c_str(), t.port, t.user.c_str(), t.password.c_str(),
-                          kNetAttrTimeoutMs, &net) != 0)
-        return report("no-network-attributes", true, CgiFailureExit(client.LastFailure()));
-    // Testing other WiFi settings would cut the camera off the link it answers on.
-    if (net.networktype == 1) return report("connected-by-wifi", false, kExitWifiInUse);
     const std::string request = BuildCheckWirelessRequest(settings);
-    if (client.CheckWirelessAttr(t.host.c_str(), t.port, t.user.c_str(), t.password.c_str(),
-                                 request.c_str(), kCheckWirelessTimeoutMs) != 0 ||
-        client.GetCheckWireless(t.host.c_str(), t.port, t.user.c_str(), t.password.c_str(),
-                                kGetCheckWirelessRequest, kCheckResultTimeoutMs) != 0)
-        return report("failure", true, CgiFailureExit(client.LastFailure()));
-    return report("success", false, kExitOk);
+    const char *host = t.host.c_str(), *user = t.user.c_str(), *password = t.password.c_str();
+    switch (RunWifiCheck({
+        .getNetAttr =
+            [&](NetAttr* net) {
+                return client.GetNetAttr(host, t.port, user, password, kNetAttrTimeoutMs, net);
+            },
+        .checkWirelessAttr =
+            [&] {
+                return client.CheckWirelessAttr(host, t.port, user, password, request.c_str(),
+                                                kCheckWirelessTimeoutMs);
+            },
+        .getCheckWireless =
+            [&] {
+                return client.GetCheckWireless(host, t.port, user, password,
+                                               kGetCheckWirelessRequest, kCheckResultTimeoutMs);
+            },
+    })) {
+        case kWifiCheckSucceeded:
+            return report("success", false, kExitOk);
+        case kWifiCheckOnWifi:
+            return report("connected-by-wifi", false, kExitWifiInUse);
+        case kWifiCheckNoNetAttr:
+            return report("no-network-attributes", true, CgiFailureExit(client.LastFailure()));
+        default:
+            return report("failure", true, CgiFailureExit(client.LastFailure()));
+    }
 }
 
 int Set(const WifiTarget& t, const WifiSettings& settings) {
@@ -122,14 +136,7 @@ int TakeChoice(Arguments& arguments, const char* option, const std::optional<std
 int RunWifi(Arguments& arguments) {
     WifiTarget target;
     target.user = arguments.Required("user");
-    // The environment keeps the password out of the process list.
-    if (auto password = arguments.Value("password")) {
-        target.password = *password;
-    } else if (const char* fromEnvironment = std::getenv("ORVANE_PASSWORD")) {
-        target.password = fromEnvironment;
-    } else {
-        arguments.Reject("--password (or ORVANE_PASSWORD) is required");
-    }
+    target.password = TakePassword(arguments);
     const double port = arguments.Number("port", 80, 1, 65535);
     if (port != std::floor(port)) arguments.Reject("--port must be a whole number");
     target.port = static_cast<uint16_t>(port);

@@ -1,7 +1,5 @@
 #include "tools/cli/wifi_format.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -13,11 +11,6 @@ namespace {
 std::string ChoiceText(std::span<const char* const> names, int index) {
     if (index >= 0 && static_cast<std::size_t>(index) < names.size()) return names[index];
     return std::to_string(index);
-}
-
-// strtol rather than atoi: a camera's over-long number must not overflow.
-long Strength(const WirelessAccessPoint& network) {
-    return std::strtol(FieldText(network.wrssi).c_str(), nullptr, 10);
 }
 
 }  // namespace
@@ -46,11 +39,4 @@ std::vector<OutputField> NetworkFields(const WirelessAccessPoint& network) {
     return {{"number", FieldText(network.number)}, {"ssid", FieldText(network.wessid)},
             {"rssi", FieldText(network.wrssi)},    {"auth", FieldText(network.wauth)},
             {"enc", FieldText(network.wenc)},      {"channel", FieldText(network.wchannel)}};
-}
-
-void SortStrongestFirst(std::vector<WirelessAccessPoint>& networks) {
-    std::stable_sort(networks.begin(), networks.end(),
-                     [](const WirelessAccessPoint& a, const WirelessAccessPoint& b) {
-                         return Strength(a) > Strength(b);
-                     });
 }

@@ -13,7 +13,3 @@ std::vector<OutputField> WifiStateFields(const NetAttr& net, const WirelessAttr&
 
 // number, ssid, rssi, auth, enc and channel, as the camera reported them.
 std::vector<OutputField> NetworkFields(const WirelessAccessPoint& network);
-
-// Strongest first, by the decimal value of the signal text's leading number (none reads 0);
-// networks of equal strength keep the survey's order.
-void SortStrongestFirst(std::vector<WirelessAccessPoint>& networks);
