@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "tests/veskor/sample_datagrams.h"
 #include "wire_body.h"
@@ -20,6 +21,7 @@ public:
     bool Send(std::span<const std::uint8_t> datagram) override {
         if (failing) return false;
         sent.emplace_back(datagram.begin(), datagram.end());
+        if (onSend) onSend(datagram);
         return true;
     }
     std::vector<std::uint8_t> TakeLast() {
@@ -29,6 +31,8 @@ public:
     }
     std::vector<std::vector<std::uint8_t>> sent;
     bool failing = false;
+    // Runs inside Send, as a device that answers before the sender's call returns.
+    std::function<void(std::span<const std::uint8_t>)> onSend;
 };
 
 struct Call {
@@ -134,6 +138,18 @@ TEST_F(ChannelCoreTest, ForgedRepliesCannotFakeSuccessNorHideIt) {
     m_core.Receive(DeviceReply(request), m_sink);
     ASSERT_EQ(m_replies.size(), 2u);  // and the device's proven answer still counts
     EXPECT_EQ(m_replies[1].code, 200);
+}
+
+TEST_F(ChannelCoreTest, AChallengeArrivingBeforeTheRequestSendReturnsIsAnswered) {
+    m_sink.onSend = [this](std::span<const std::uint8_t> datagram) {
+        auto action = m_device.Handle(datagram, m_self, m_now);
+        if (auto* challenge = std::get_if<wire::Outgoing>(&action)) {
+            m_core.Receive(challenge->datagram, m_sink);
+        }
+    };
+    ASSERT_TRUE(Start(kPassword));
+    ASSERT_EQ(m_sink.sent.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<wire::Command>(*wire::Decode(m_sink.sent[1])));
 }
 
 TEST_F(ChannelCoreTest, OwnRequestsMalformedDatagramsAndDuplicateChallengesHaveNoEffect) {

@@ -91,6 +91,24 @@ TEST_F(LoopbackTest, CommandsAreProvenAndAnswered) {
     EXPECT_STREQ(m_device.Current().port, "8080");
 }
 
+TEST(LoopbackFirstTryTest, EveryFirstTryOfAnAtOnceDeviceSucceeds) {
+    testing::LoopbackDevice device(testing::SampleRecord(), {kUser, kPassword});
+    VeskorHandle channel = nullptr;
+    // One try only: a challenge lost to the first try would leave the command unanswered.
+    ASSERT_EQ(VeskorCreate("127.0.0.1", device.Port(), 1, &channel), 0);
+    Inbox replies;
+    ASSERT_EQ(VeskorSetReplyHandler(channel, &Inbox::Take, &replies), 0);
+    const DeviceRecord record = testing::SampleRecord();
+    const DeviceTarget target{&record, kUser, kPassword};
+    const char port[18] = "8080";
+    for (std::size_t i = 1; i <= 20; ++i) {
+        ASSERT_EQ(VeskorSendCommand(channel, &target, SetPort, port), 0);
+        ASSERT_TRUE(replies.WaitFor(i)) << "command " << i;
+        EXPECT_EQ(replies.codes.back(), 200);
+    }
+    VeskorDestroy(channel);
+}
+
 // Counts callbacks and those that come after VeskorDestroy returned.
 struct Witness {
     std::atomic<int> calls{0};

@@ -104,11 +104,18 @@ bool ChannelCore::StartCommand(const DeviceTarget& target, std::int32_t kind, co
                       .commandSent = false,
                       .refusalReported = false,
                       .nonces = {}};
-    if (!sink.Send(wire::EncodeChallengeRequest(exchange.token, exchange.deviceId))) return false;
+    const auto request = wire::EncodeChallengeRequest(exchange.token, exchange.deviceId);
+    const wire::Token token = exchange.token;
+    {
+        // Open before the request leaves: a device may answer before the send returns.
+        std::lock_guard lock(m_mutex);
+        if (m_exchanges.size() >= kMaxOpenCommands) m_exchanges.erase(m_exchanges.begin());
+        m_exchanges.push_back(std::move(exchange));
+    }
+    if (sink.Send(request)) return true;
     std::lock_guard lock(m_mutex);
-    if (m_exchanges.size() >= kMaxOpenCommands) m_exchanges.erase(m_exchanges.begin());
-    m_exchanges.push_back(std::move(exchange));
-    return true;
+    std::erase_if(m_exchanges, [&](const Exchange& e) { return e.token == token; });
+    return false;
 }
 
 ChannelCore::Exchange* ChannelCore::Find(const wire::Token& token, const std::string& deviceId) {
