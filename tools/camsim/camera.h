@@ -66,6 +66,7 @@ struct Behaviour {
     WifiCheckOutcome wifiCheck = WifiCheckOutcome::Success;
     std::vector<AccessPoint> survey;
     bool badReplyProof = false;  // sign command replies with a wrong key
+    bool forgeRefusals = false;  // only answer commands seen for its ids with an unproven 401
     AuthMode auth = AuthMode::Basic;
 };
 

@@ -189,6 +189,18 @@ void DiscoveryResponder::HandleDatagram(const Channel& channel, std::span<const 
     // Decoded once to route it: a probe is for every camera, the rest name one camera.
     const auto message = wire::Decode(datagram);
     if (!message) return;
+    if (behaviour_.forgeRefusals) {
+        // A third host on the link: it sees the command go by and claims a refusal first.
+        const auto* command = std::get_if<wire::Command>(&*message);
+        const auto camera = command ? cameras_.FindById(command->deviceId) : std::nullopt;
+        if (!camera) return;
+        const CameraSettings settings = cameras_.Get(*camera).settings;
+        const wire::DeviceEndpoint forger({settings.user, settings.password + "-forged"});
+        Send(*camera, channel,
+             forger.BuildReply({*command, false, std::nullopt}, wire::kStatusRefused,
+                               MakeRecord(settings)));
+        return;
+    }
     std::vector<size_t> addressed;
     if (std::holds_alternative<wire::Probe>(*message)) {
         for (size_t i = 0; i < cameras_.Size(); ++i) addressed.push_back(i);

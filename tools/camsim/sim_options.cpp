@@ -45,8 +45,8 @@ private:
 };
 
 // Options that take no argument.
-const std::set<std::string> kFlags = {"help", "loopback-only", "cgi-error", "connected-by-wifi",
-                                      "bad-reply-proof"};
+const std::set<std::string> kFlags = {
+    "help", "loopback-only", "cgi-error", "connected-by-wifi", "bad-reply-proof", "forge-refusals"};
 
 ParsedOptions Parser::Run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -114,6 +114,8 @@ bool Parser::ApplyOption(const std::string& name, const std::string& value, bool
         b.connectedByWifi = true;
     } else if (name == "bad-reply-proof") {
         b.badReplyProof = true;
+    } else if (name == "forge-refusals") {
+        b.forgeRefusals = true;
     } else if (name == "wifi-network") {
         return AddNetwork(value);
     } else if (name == "wifi-check") {
@@ -325,6 +327,8 @@ Behaviour (for tests):
                         error (chkwirelessattr answers "[Error]")
   --connected-by-wifi   the cameras report that they are connected by WiFi
   --bad-reply-proof     command replies carry a proof made with a wrong key (a forged reply)
+  --forge-refusals      a forger: answers nothing but every command seen for its cameras' ids,
+                        at once, with a 401 under a wrong proof, and changes nothing
   --auth MODE           how the CGI program asks for the account: basic (default), digest
                         (Digest with SHA-256 or MD5, Basic refused) or digest-md5 (Digest
                         with MD5 only, Basic refused)
