@@ -15,8 +15,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kProbePause = std::chrono::milliseconds(250);
-// After a reply other than "200", how long the other channel may still bring a "200".
-constexpr auto kReplyGrace = std::chrono::milliseconds(1500);
+// Tries per command exchange; the library gives an exchange one second per try.
+constexpr int kCommandTries = 5;
+constexpr auto kExchangeWindow = std::chrono::seconds(kCommandTries);
 
 Clock::time_point After(double seconds) {
     return Clock::now() +
@@ -46,8 +47,8 @@ std::unique_ptr<CliSession> CliSession::Open(const std::string& interfaceName, s
         }
     }
     std::unique_ptr<CliSession> session(new CliSession());
-    if (VeskorCreate("239.255.255.250", 12109, 5, &session->m_multicast) != 0 ||
-        VeskorCreate("255.255.255.255", 12222, 5, &session->m_broadcast) != 0) {
+    if (VeskorCreate("239.255.255.250", 12109, kCommandTries, &session->m_multicast) != 0 ||
+        VeskorCreate("255.255.255.255", 12222, kCommandTries, &session->m_broadcast) != 0) {
         error = "the discovery channels cannot be opened (UDP ports 12109 and 12222)";
         return nullptr;
     }
@@ -116,6 +117,7 @@ bool CliSession::SendCommand(const DeviceTarget& target, int kind, const void* p
     {
         std::lock_guard lock(m_mutex);
         m_replies.clear();
+        m_commandSent = Clock::now();
     }
     const bool broadcastTook = VeskorSendCommand(m_broadcast, &target, kind, payload) == 0;
     const bool multicastTook = VeskorSendCommand(m_multicast, &target, kind, payload) == 0;
@@ -123,17 +125,19 @@ bool CliSession::SendCommand(const DeviceTarget& target, int kind, const void* p
 }
 
 std::optional<CommandReply> CliSession::WaitForReply(double seconds) {
-    auto deadline = After(seconds);
     std::unique_lock lock(m_mutex);
-    auto success = [this] {
+    const auto deadline = std::min(After(seconds), m_commandSent + kExchangeWindow);
+    auto proven = [this] {
+        auto done = std::find_if(m_replies.begin(), m_replies.end(),
+                                 [](const CommandReply& reply) { return reply.code == 200; });
+        if (done != m_replies.end()) return done;
         return std::find_if(m_replies.begin(), m_replies.end(),
-                            [](const CommandReply& reply) { return reply.code == 200; });
+                            [](const CommandReply& reply) { return reply.code != 401; });
     };
-    while (success() == m_replies.end() && m_replies.size() < 2) {
-        if (m_replies.size() == 1) deadline = std::min(deadline, Clock::now() + kReplyGrace);
+    while (proven() == m_replies.end()) {
         if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) break;
     }
-    if (auto done = success(); done != m_replies.end()) return *done;
+    if (auto decisive = proven(); decisive != m_replies.end()) return *decisive;
     if (m_replies.empty()) return std::nullopt;
     return m_replies.front();
 }

@@ -2,6 +2,7 @@
 // Both discovery channels of one orvane-cli run, with what their callbacks collect. The
 // channels close before the collections go, so no callback outlives what it writes to.
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,10 @@ public:
     // Sends a command on the broadcast, then on the multicast channel, as the wizard does.
     // False when neither channel took it.
     bool SendCommand(const DeviceTarget& target, int kind, const void* payload);
-    // The decisive reply within seconds: the first "200", else the first other reply once both
-    // channels answered or a short grace after it passed; nothing without any reply.
+    // The decisive reply within seconds of the send: the first proven reply (anything but a
+    // 401, which the library passes on unproven). A 401 counts only when no proven reply came
+    // by the end of the exchange's tries, since anyone on the link can forge one. Nothing
+    // without any reply.
     std::optional<CommandReply> WaitForReply(double seconds);
 
 private:
@@ -46,6 +49,7 @@ private:
     std::condition_variable m_changed;
     std::vector<DeviceRecord> m_devices;
     std::vector<CommandReply> m_replies;
+    std::chrono::steady_clock::time_point m_commandSent;
     VeskorHandle m_multicast = nullptr;
     VeskorHandle m_broadcast = nullptr;
 };

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# lab_cli_outcomes.sh LAB-SCRIPT ORVANE-CLI CAMSIM: what orvane-cli's device commands report
+# and exit with when the link is not friendly, in the lab named by ORVANE_LAB (built with
+# --cameras 1 and camsim's --reply-delay, so that a forger always answers first).
+set -uo pipefail
+lab=$1 cli=$2 camsim=$3
+tmp=$(mktemp -d)
+# shellcheck source=lab_cameras.sh
+source "$(dirname "$0")/lab_cameras.sh"
+cleanup() {
+  stop_cameras
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+status=0
+fail() {
+  echo "FAIL: $*" >&2
+  status=1
+}
+in_pc() { "$lab" exec "$ORVANE_LAB" -- "$cli" "$@"; }
+# expect_exit WHAT WANTED-CODE COMMAND...: runs COMMAND, keeps its output in $out.
+expect_exit() {
+  local what=$1 wanted=$2
+  shift 2
+  out=$("$@" 2>&1)
+  local code=$?
+  ((code == wanted)) || fail "$what: exit $code, expected $wanted; output: $out"
+}
+name_of() {
+  in_pc search --seconds 1 | grep "^id=$1 " | grep -o " name=[^ ]*" | cut -d= -f2-
+}
+
+cam=$("$lab" info "$ORVANE_LAB" | awk '$1 == "camera" {print $3}' | sed 's/^id=//; s/,.*//')
+export ORVANE_PASSWORD=ruvok
+
+# A forger with the camera's id claims a refusal on both channels before the camera's proven
+# reply: the proven success counts, and the camera did change.
+start_camera "$cam" 10.77.3.9 --forge-refusals || status=1
+expect_exit "set-name beside a forger" 0 in_pc set-name "$cam" Proven --user admin
+grep -q '^200' <<<"$out" || fail "set-name beside a forger printed: $out"
+[[ $(name_of "$cam") == Proven ]] || fail "set-name beside a forger did not rename the camera"
+stop_cameras
+exit $status
