@@ -1,11 +1,9 @@
 #include "tools/cli/cli_session.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
-#include "discovery/adapter_table.h"
-#include "discovery/device_search.h"
+#include "discovery/address_text.h"
 #include "discovery/system_sources.h"
 #include "discovery/text_field.h"
 #include "tools/cli/record_format.h"
@@ -14,45 +12,57 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kProbePause = std::chrono::milliseconds(250);
 // Tries per command exchange; the library gives an exchange one second per try.
 constexpr int kCommandTries = 5;
 constexpr auto kExchangeWindow = std::chrono::seconds(kCommandTries);
+// After the last probe of the rounds, how long its answers may still come in.
+constexpr auto kLastAnswers = std::chrono::milliseconds(100);
 
 Clock::time_point After(double seconds) {
     return Clock::now() +
            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// The adapter of that name as the wizard's adapter table holds it, so that the CLI binds what
-// the wizard would bind; nothing when the table has no such adapter with an address.
-std::optional<AdapterEntry> AdapterNamed(const std::string& name) {
+// The adapters probes leave through: the one named, as the wizard's adapter table holds it so
+// that the CLI binds what the wizard would bind, or without a name every adapter of the table
+// with an address.
+std::vector<AdapterEntry> SearchedAdapters(const std::string& name) {
     AdapterTable table{};
     FillAdapterTable(SystemAdapterSource(), table);
-    const AdapterEntry& entry = ChooseAdapter(table, name);
-    if (FieldText(entry.description) != name || entry.addressCount == 0) return std::nullopt;
-    return entry;
+    std::vector<AdapterEntry> adapters;
+    for (const AdapterEntry& entry : table) {
+        if (entry.addressCount == 0 || FieldText(entry.description).empty()) continue;
+        if (name.empty() || FieldText(entry.description) == name) adapters.push_back(entry);
+    }
+    return adapters;
+}
+
+bool SameSubnet(const AddressBlock& block, int row, const std::string& ip) {
+    const auto address = ParseAddressText(FieldText(block.address[row]));
+    const auto mask = ParseAddressText(FieldText(block.mask[row]));
+    const auto other = ParseAddressText(ip);
+    return address && mask && other && *mask != 0 && (*address & *mask) == (*other & *mask);
 }
 
 }  // namespace
 
 std::unique_ptr<CliSession> CliSession::Open(const std::string& interfaceName, std::string& error) {
-    std::optional<AdapterEntry> adapter;
-    if (!interfaceName.empty()) {
-        adapter = AdapterNamed(interfaceName);
-        if (!adapter) {
-            error = "no adapter '" + interfaceName +
-                    "' with an IPv4 address (see 'orvane-cli adapters')";
-            return nullptr;
-        }
-    }
     std::unique_ptr<CliSession> session(new CliSession());
+    session->m_adapters = SearchedAdapters(interfaceName);
+    if (!interfaceName.empty() && session->m_adapters.empty()) {
+        error =
+            "no adapter '" + interfaceName + "' with an IPv4 address (see 'orvane-cli adapters')";
+        return nullptr;
+    }
     if (VeskorCreate("239.255.255.250", 12109, kCommandTries, &session->m_multicast) != 0 ||
         VeskorCreate("255.255.255.255", 12222, kCommandTries, &session->m_broadcast) != 0) {
         error = "the discovery channels cannot be opened (UDP ports 12109 and 12222)";
         return nullptr;
     }
-    if (adapter) VeskorSetLocalInterface(&adapter->addressBlock, adapter->addressCount);
+    if (session->m_adapters.size() == 1) {
+        const AdapterEntry& adapter = session->m_adapters.front();
+        VeskorSetLocalInterface(&adapter.addressBlock, adapter.addressCount);
+    }
     for (VeskorHandle channel : {session->m_multicast, session->m_broadcast}) {
         VeskorSetSearchHandler(channel, &CliSession::OnFound, session.get());
         VeskorSetReplyHandler(channel, &CliSession::OnReply, session.get());
@@ -69,17 +79,19 @@ CliSession::~CliSession() {
 int32_t CliSession::OnFound(int32_t, const char*, const void* record, void* context) {
     if (record == nullptr) return 0;
     auto* session = static_cast<CliSession*>(context);
-    DeviceRecord copy;
-    std::memcpy(&copy, record, sizeof copy);
-    const std::string id = RecordId(copy);
+    FoundDevice found;
+    std::memcpy(&found.record, record, sizeof found.record);
+    found.adapter = session->AdapterOf(found.record);
+    std::string id = RecordId(found.record);
     std::lock_guard lock(session->m_mutex);
-    const bool known =
-        std::any_of(session->m_devices.begin(), session->m_devices.end(),
-                    [&id](const DeviceRecord& device) { return RecordId(device) == id; });
-    if (!known) {
-        session->m_devices.push_back(copy);
-        session->m_changed.notify_all();
+    auto [entry, added] =
+        session->m_deviceIndex.try_emplace(std::move(id), session->m_devices.size());
+    if (added) {
+        session->m_devices.push_back(std::move(found));
+    } else {
+        session->m_devices[entry->second].record = found.record;
     }
+    session->m_changed.notify_all();
     return 0;
 }
 
@@ -94,30 +106,94 @@ int32_t CliSession::OnReply(int32_t code, const char* text, const void* record, 
     return 0;
 }
 
-std::vector<DeviceRecord> CliSession::Search(double seconds, const std::string* wantedId) {
-    const auto deadline = After(seconds);
-    std::unique_lock lock(m_mutex);
-    auto found = [&] {
-        return wantedId != nullptr &&
-               std::any_of(m_devices.begin(), m_devices.end(), [&](const DeviceRecord& device) {
-                   return RecordId(device) == *wantedId;
-               });
-    };
-    // One cycle: a multicast probe, a pause, a broadcast probe, a pause.
-    for (bool multicast = true; !found() && Clock::now() < deadline; multicast = !multicast) {
-        lock.unlock();
-        VeskorSearch(multicast ? m_multicast : m_broadcast);
-        lock.lock();
-        m_changed.wait_until(lock, std::min(deadline, Clock::now() + kProbePause), found);
+std::string CliSession::AdapterOf(const DeviceRecord& record) const {
+    if (m_adapters.size() == 1) return FieldText(m_adapters.front().description);
+    // The library does not say where an answer came in; a camera in an adapter's subnet is
+    // on that adapter's link.
+    const std::string ip = FieldText(record.ip);
+    for (const AdapterEntry& adapter : m_adapters) {
+        for (int row = 0; row < adapter.addressCount; ++row) {
+            if (SameSubnet(adapter.addressBlock, row, ip)) return FieldText(adapter.description);
+        }
     }
-    return m_devices;
+    return {};
 }
 
-bool CliSession::SendCommand(const DeviceTarget& target, int kind, const void* payload) {
+void CliSession::Probe(VeskorHandle channel) {
+    if (m_adapters.size() <= 1) {
+        VeskorSearch(channel);
+        return;
+    }
+    for (const AdapterEntry& adapter : m_adapters) {
+        VeskorSetLocalInterface(&adapter.addressBlock, adapter.addressCount);
+        VeskorSearch(channel);
+    }
+}
+
+bool CliSession::Collect(Clock::time_point until,
+                         const std::function<void(const FoundDevice&)>& onFound,
+                         const std::function<bool()>& done) {
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        while (m_reported < m_devices.size()) {
+            const FoundDevice device = m_devices[m_reported++];
+            lock.unlock();
+            onFound(device);
+            lock.lock();
+        }
+        lock.unlock();
+        if (done()) return false;
+        lock.lock();
+        if (m_reported < m_devices.size()) continue;
+        if (m_changed.wait_until(lock, until) == std::cv_status::timeout &&
+            m_reported == m_devices.size()) {
+            return true;
+        }
+    }
+}
+
+void CliSession::Search(const SearchRounds& rounds,
+                        const std::function<void(const FoundDevice&)>& onFound,
+                        const std::function<bool()>& done) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_devices.clear();
+        m_deviceIndex.clear();
+        m_reported = 0;
+    }
+    const auto deadline = rounds.seconds ? After(*rounds.seconds) : Clock::time_point::max();
+    for (int cycle = 0; rounds.seconds || cycle < rounds.cycles; ++cycle) {
+        Probe(m_multicast);
+        if (!Collect(std::min(deadline, Clock::now() + rounds.interval), onFound, done)) return;
+        Probe(m_broadcast);
+        if (Clock::now() >= deadline) break;
+        // The next round's probe follows at once, as in the wizard.
+        if (!Collect(Clock::now(), onFound, done)) return;
+    }
+    Collect(rounds.seconds ? deadline : Clock::now() + kLastAnswers, onFound, done);
+}
+
+std::optional<FoundDevice> CliSession::Latest(const std::string& id) {
+    std::lock_guard lock(m_mutex);
+    auto entry = m_deviceIndex.find(id);
+    if (entry == m_deviceIndex.end()) return std::nullopt;
+    return m_devices[entry->second];
+}
+
+bool CliSession::SendCommand(const FoundDevice& device, const DeviceTarget& target, int kind,
+                             const void* payload) {
     {
         std::lock_guard lock(m_mutex);
         m_replies.clear();
         m_commandSent = Clock::now();
+    }
+    // Retries leave later from the library's threads, through the adapter chosen now.
+    if (m_adapters.size() > 1) {
+        const AdapterEntry* chosen = &m_adapters.front();
+        for (const AdapterEntry& adapter : m_adapters) {
+            if (FieldText(adapter.description) == device.adapter) chosen = &adapter;
+        }
+        VeskorSetLocalInterface(&chosen->addressBlock, chosen->addressCount);
     }
     const bool broadcastTook = VeskorSendCommand(m_broadcast, &target, kind, payload) == 0;
     const bool multicastTook = VeskorSendCommand(m_multicast, &target, kind, payload) == 0;

@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "discovery/adapter_table.h"
 #include "veskor.h"
 
 struct CommandReply {
@@ -18,22 +21,47 @@ struct CommandReply {
     DeviceRecord record{};
 };
 
+// A device as a search found it: its latest record and the adapter it was found on (empty
+// when several adapters were searched and none of their subnets holds its address).
+struct FoundDevice {
+    DeviceRecord record{};
+    std::string adapter;
+};
+
+// How long a search probes: the wizard's rounds (a multicast probe, a pause, a broadcast
+// probe) or, with seconds, rounds until that time is up.
+struct SearchRounds {
+    int cycles = 5;
+    std::chrono::milliseconds interval{200};
+    std::optional<double> seconds;
+};
+
 class CliSession {
 public:
-    // Opens the multicast and the broadcast channel; with an interface name, probes and
-    // commands leave through that interface. Nothing, with error set, on failure.
+    // Opens the multicast and the broadcast channel. With an interface name, probes and
+    // commands leave through that adapter; without, probes leave through every adapter of the
+    // table that has an address. Nothing, with error set, on failure.
     static std::unique_ptr<CliSession> Open(const std::string& interfaceName, std::string& error);
     ~CliSession();
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;
 
-    // Probes both channels for up to seconds; with wantedId, stops as soon as that device
-    // answered. The devices in the order of their first answer, one per id.
-    std::vector<DeviceRecord> Search(double seconds, const std::string* wantedId = nullptr);
+    // The adapters that probes leave through.
+    const std::vector<AdapterEntry>& Adapters() const { return m_adapters; }
 
-    // Sends a command on the broadcast, then on the multicast channel, as the wizard does.
-    // False when neither channel took it.
-    bool SendCommand(const DeviceTarget& target, int kind, const void* payload);
+    // Forgets what earlier searches found, then probes in rounds. onFound runs on the calling
+    // thread for every device on its first answer, as soon as it is in; the search ends early
+    // once done() is true (checked after every new answer and every probe).
+    void Search(
+        const SearchRounds& rounds, const std::function<void(const FoundDevice&)>& onFound,
+        const std::function<bool()>& done = [] { return false; });
+    // The latest record of a device found by the running or last search.
+    std::optional<FoundDevice> Latest(const std::string& id);
+
+    // Sends a command on the broadcast, then on the multicast channel, as the wizard does,
+    // through the adapter the device was found on. False when neither channel took it.
+    bool SendCommand(const FoundDevice& device, const DeviceTarget& target, int kind,
+                     const void* payload);
     // The decisive reply within seconds of the send: the first proven reply (anything but a
     // 401, which the library passes on unproven). A 401 counts only when no proven reply came
     // by the end of the exchange's tries, since anyone on the link can forge one. Nothing
@@ -44,10 +72,19 @@ private:
     CliSession() = default;
     static int32_t OnFound(int32_t code, const char* text, const void* record, void* context);
     static int32_t OnReply(int32_t code, const char* text, const void* record, void* context);
+    void Probe(VeskorHandle channel);
+    // Hands new devices to onFound until `until` or done(); false once done.
+    bool Collect(std::chrono::steady_clock::time_point until,
+                 const std::function<void(const FoundDevice&)>& onFound,
+                 const std::function<bool()>& done);
+    std::string AdapterOf(const DeviceRecord& record) const;
 
+    std::vector<AdapterEntry> m_adapters;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<DeviceRecord> m_devices;
+    std::vector<FoundDevice> m_devices;  // in the order of their first answer
+    std::unordered_map<std::string, std::size_t> m_deviceIndex;  // id -> m_devices
+    std::size_t m_reported = 0;  // m_devices handed to onFound so far
     std::vector<CommandReply> m_replies;
     std::chrono::steady_clock::time_point m_commandSent;
     VeskorHandle m_multicast = nullptr;

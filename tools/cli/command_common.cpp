@@ -48,18 +48,19 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
     auto session = CliSession::Open(options.interfaceName, error);
     if (!session) return Failure(command, error);
 
-    const DeviceRecord* found = nullptr;
-    const auto devices = session->Search(options.searchSeconds, &options.deviceId);
-    for (const DeviceRecord& device : devices) {
-        if (RecordId(device) == options.deviceId) found = &device;
-    }
-    if (found == nullptr) {
+    SearchRounds rounds;
+    rounds.seconds = options.searchSeconds;
+    session->Search(
+        rounds, [](const FoundDevice&) {},
+        [&] { return session->Latest(options.deviceId).has_value(); });
+    const auto found = session->Latest(options.deviceId);
+    if (!found) {
         return Failure(command, "no device with id '" + options.deviceId + "' answered within " +
                                     SecondsText(options.searchSeconds) + " s");
     }
 
-    const DeviceTarget target{found, options.user.c_str(), options.password.c_str()};
-    if (!session->SendCommand(target, kind, makePayload(*found))) {
+    const DeviceTarget target{&found->record, options.user.c_str(), options.password.c_str()};
+    if (!session->SendCommand(*found, target, kind, makePayload(found->record))) {
         return Failure(command, "the command could not be sent (is a field too long?)");
     }
     const auto reply = session->WaitForReply(options.replySeconds);

@@ -1,29 +1,56 @@
-// orvane-cli search: lists the devices that answer, one line (or JSON object) each.
+// orvane-cli search: lists the devices that answer, one line (or JSON object) each, as soon as
+// each is found.
 
 #include <cstdio>
 
+#include "app/settings.h"
+#include "discovery/device_search.h"
 #include "tools/cli/cli_session.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/record_format.h"
+#include "tools/cli/text_escape.h"
+
+namespace {
+
+// The wizard's search rounds from settings.ini beside the program; its shipped values when the
+// file has none.
+SearchRounds WizardRounds() {
+    const std::string cycles = ReadSetting("MAX_TIMES");
+    const std::string interval = ReadSetting("INTERVAL");
+    SearchRounds rounds;
+    rounds.cycles = ClampSearchCycles(cycles.empty() ? rounds.cycles : ParseDecimal(cycles));
+    rounds.interval = std::chrono::milliseconds(ClampSearchInterval(
+        interval.empty() ? static_cast<int>(rounds.interval.count()) : ParseDecimal(interval)));
+    return rounds;
+}
+
+std::string FoundLine(const FoundDevice& device, bool json) {
+    const std::string adapter = device.adapter.empty() ? "-" : device.adapter;
+    if (!json) return RecordLine(device.record) + " adapter=" + QuoteForLine(adapter);
+    std::string object = RecordJson(device.record);
+    object.pop_back();
+    return object + ",\"adapter\":" + JsonString(adapter) + "}";
+}
+
+}  // namespace
 
 int RunSearch(Arguments& arguments) {
     const std::string interfaceName = arguments.Value("interface").value_or("");
-    const double seconds = arguments.Number("seconds", 3, 0.1, 3600);
+    const double seconds = arguments.Number("seconds", 0, 0.1, 3600);
     const bool json = arguments.Flag("json");
     if (!arguments.Finish()) return UsageError("search", arguments);
 
     std::string error;
     auto session = CliSession::Open(interfaceName, error);
     if (!session) return Failure("search", error);
-    const auto devices = session->Search(seconds);
-    for (const DeviceRecord& device : devices) {
-        std::printf("%s\n", (json ? RecordJson(device) : RecordLine(device)).c_str());
-    }
-    if (devices.empty()) {
-        // Also what a PC without a default route sees when routing picks the adapter.
-        return Failure("search", "no device answered within " + SecondsText(seconds) + " s" +
-                                     (interfaceName.empty() ? " (try --interface NAME)" : ""));
-    }
+    SearchRounds rounds = WizardRounds();
+    if (seconds > 0) rounds.seconds = seconds;
+    bool anyFound = false;
+    session->Search(rounds, [&](const FoundDevice& device) {
+        anyFound = true;
+        std::printf("%s\n", FoundLine(device, json).c_str());
+    });
+    if (!anyFound) return Failure("search", "no device answered");
     return kExitOk;
 }

@@ -19,7 +19,12 @@ constexpr const char kWifiUsage[] =
     "  or silent, 5 camera error or failed check, 6 no check: the camera is connected by WiFi";
 
 const CliCommand kCommands[] = {
-    {"search", "[--interface NAME] [--seconds S] [--json]",
+    {"search",
+     "[--interface NAME] [--seconds S] [--json]\n"
+     "  without --interface every adapter with an IPv4 address is searched and each line\n"
+     "  names the adapter whose subnet holds the camera (adapter=- when none does); lines\n"
+     "  come out as cameras answer; the search takes the wizard's rounds (INTERVAL and\n"
+     "  MAX_TIMES in settings.ini, about 1 s) unless --seconds is given",
      "lists the devices that answer a search, one line each", RunSearch},
     {"set-network",
      "ID --ip A --mask M --gateway G [--dhcp] --user U [--password P] [--interface NAME] "

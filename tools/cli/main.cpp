@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/settings.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -30,6 +31,9 @@ const CliCommand* FindCommand(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each result line reaches a pipe as soon as it is printed.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    g_strModuleDir = GetModuleDirectory();
     if (argc < 2) {
         PrintUsage(stderr);
         return kExitUsage;
