@@ -4,6 +4,16 @@
 #include <QThread>
 #include <future>
 #include <memory>
+#include <mutex>
+
+namespace {
+
+// Taken by the poster around the posting and by the user-interface thread before it touches a
+// posted call: so everything the worker wrote before posting is seen as written before the
+// call runs, also by the thread sanitizer, which cannot see inside the toolkit's queue.
+std::mutex g_handOverMutex;
+
+}  // namespace
 
 bool IsUiThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -30,5 +40,12 @@ void SendToUiThread(std::function<void()> fn) {
 void PostToUiThread(std::function<void()> fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;
-    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    std::lock_guard lock(g_handOverMutex);
+    QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn)] {
+            { std::lock_guard served(g_handOverMutex); }
+            fn();
+        },
+        Qt::QueuedConnection);
 }
