@@ -44,7 +44,7 @@ export ORVANE_PASSWORD=ruvok
 
 # A wrong password: "401", non-zero, nothing changed.
 before=$(field_of "$cam" name)
-expect_exit "set-name with a wrong password" 1 \
+expect_exit "set-name with a wrong password" 3 \
   env ORVANE_PASSWORD=wrong "$lab" exec "$ORVANE_LAB" -- "$cli" set-name "$cam" Intruder --user admin
 grep -q '^401' <<<"$out" || fail "set-name with a wrong password printed: $out"
 [[ $(field_of "$cam" name) == "$before" ]] || fail "a refused set-name changed the name"
@@ -52,6 +52,7 @@ grep -q '^401' <<<"$out" || fail "set-name with a wrong password printed: $out"
 # The three commands, password from the environment: "200", zero, the camera changed.
 expect_exit "set-name" 0 in_pc set-name "$cam" Lobby --user admin
 grep -q '^200' <<<"$out" || fail "set-name printed: $out"
+grep -q '^done and verified$' <<<"$out" || fail "set-name was not verified: $out"
 [[ $(field_of "$cam" name) == Lobby ]] || fail "set-name did not rename the camera"
 
 expect_exit "set-port" 0 in_pc set-port "$cam" 8081 --user admin
@@ -62,10 +63,10 @@ expect_exit "set-network into the PC's subnet" 0 \
 [[ $(field_of "$foreign" ip) == 10.77.9.9 ]] || fail "set-network did not move the camera"
 
 # Failures: a device nobody has, bad arguments, an adapter the PC does not have.
-expect_exit "set-name to a device that does not exist" 1 \
+expect_exit "set-name to a device that does not exist" 4 \
   in_pc set-name NO-SUCH-CAMERA Name --user admin --seconds 1
 grep -q "no device with id 'NO-SUCH-CAMERA'" <<<"$out" || fail "no-device message: $out"
-expect_exit "set-port out of range" 1 in_pc set-port "$cam" 70000 --user admin
+expect_exit "set-port out of range" 2 in_pc set-port "$cam" 70000 --user admin
 expect_exit "set-network without addresses" 2 in_pc set-network "$cam" --user admin
 expect_exit "search on an adapter the PC lacks" 1 in_pc search --interface nosuch0
 expect_exit "search bound to the PC's adapter" 0 in_pc search --interface eth0 --seconds 1

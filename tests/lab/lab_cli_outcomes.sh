@@ -40,4 +40,18 @@ expect_exit "set-name beside a forger" 0 in_pc set-name "$cam" Proven --user adm
 grep -q '^200' <<<"$out" || fail "set-name beside a forger printed: $out"
 [[ $(name_of "$cam") == Proven ]] || fail "set-name beside a forger did not rename the camera"
 stop_cameras
+
+# A value the camera cannot take: rejected with 400, a status of its own.
+expect_exit "set-name the camera rejects" 5 in_pc set-name "$cam" "A&B" --user admin
+grep -q '^400' <<<"$out" || fail "a rejected set-name printed: $out"
+
+# A camera whose replies never prove themselves but which applies the change: no reply, and the
+# search afterwards shows the change.
+start_camera SILENT 10.77.3.10 --bad-reply-proof || status=1
+expect_exit "set-name without a proven reply" 0 in_pc set-name SILENT Quiet --user admin
+grep -q '^no reply' <<<"$out" && grep -q '^done and verified$' <<<"$out" ||
+  fail "set-name without a proven reply printed: $out"
+expect_exit "set-name without a proven reply, not verified" 4 \
+  in_pc set-name SILENT Louder --user admin --no-verify
+stop_cameras
 exit $status

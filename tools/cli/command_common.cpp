@@ -6,6 +6,7 @@
 #include "tools/cli/cli_session.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/record_format.h"
+#include "tools/cli/text_escape.h"
 
 std::string SecondsText(double seconds) {
     char text[32];
@@ -13,9 +14,9 @@ std::string SecondsText(double seconds) {
     return text;
 }
 
-int Failure(const char* command, const std::string& message) {
+int Failure(const char* command, const std::string& message, int status) {
     std::fprintf(stderr, "orvane-cli %s: %s\n", command, message.c_str());
-    return kExitFailed;
+    return status;
 }
 
 int UsageError(const char* command, const Arguments& arguments) {
@@ -38,12 +39,46 @@ DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments) {
     options.interfaceName = arguments.Value("interface").value_or("");
     options.searchSeconds = arguments.Number("seconds", options.searchSeconds, 0.1, 3600);
     options.replySeconds = arguments.Number("timeout", options.replySeconds, 0.1, 3600);
+    options.verify = !arguments.Flag("no-verify");
+    options.verifySeconds = arguments.Number("verify-seconds", options.verifySeconds, 0.1, 3600);
     options.deviceId = arguments.Positional("device ID");
     return options;
 }
 
+std::string Differing(const std::vector<ExpectedField>& fields) {
+    std::string text;
+    for (const ExpectedField& field : fields) {
+        if (field.now == field.wanted) continue;
+        if (!text.empty()) text += ' ';
+        text += std::string(field.name) + "=" + QuoteForLine(field.now);
+    }
+    return text;
+}
+
+namespace {
+
+// The device as a search sees it now: nothing when it did not answer in time, else what differs
+// from what the command asked for (empty: the change shows).
+std::optional<std::string> SeenChange(CliSession& session, const DeviceCommandOptions& options,
+                                      const ChangeCheck& check) {
+    auto shows = [&] {
+        const auto now = session.Latest(options.deviceId);
+        return now && check(now->record).empty();
+    };
+    SearchRounds rounds;
+    rounds.seconds = options.verifySeconds;
+    session.Search(
+        rounds, [](const FoundDevice&) {}, shows);
+    const auto now = session.Latest(options.deviceId);
+    if (!now) return std::nullopt;
+    return check(now->record);
+}
+
+}  // namespace
+
 int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, int kind,
-                     const std::function<const void*(const DeviceRecord& found)>& makePayload) {
+                     const std::function<const void*(const DeviceRecord& found)>& makePayload,
+                     const ChangeCheck& check) {
     std::string error;
     auto session = CliSession::Open(options.interfaceName, error);
     if (!session) return Failure(command, error);
@@ -55,8 +90,10 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
         [&] { return session->Latest(options.deviceId).has_value(); });
     const auto found = session->Latest(options.deviceId);
     if (!found) {
-        return Failure(command, "no device with id '" + options.deviceId + "' answered within " +
-                                    SecondsText(options.searchSeconds) + " s");
+        return Failure(command,
+                       "no device with id '" + options.deviceId + "' answered within " +
+                           SecondsText(options.searchSeconds) + " s",
+                       kExitUnreachable);
     }
 
     const DeviceTarget target{&found->record, options.user.c_str(), options.password.c_str()};
@@ -64,10 +101,29 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
         return Failure(command, "the command could not be sent (is a field too long?)");
     }
     const auto reply = session->WaitForReply(options.replySeconds);
+    if (reply) std::printf("%s\n", reply->text.c_str());
+    if (reply && reply->code == 401) {
+        return Failure(command, "the camera refused the account (wrong user or password)",
+                       kExitRefused);
+    }
+    if (reply && reply->code != 200) return kExitCameraError;
     if (!reply) {
         std::printf("no reply within %s s\n", SecondsText(options.replySeconds).c_str());
-        return kExitFailed;
+        if (!options.verify) return kExitUnreachable;
     }
-    std::printf("%s\n", reply->text.c_str());
-    return reply->code == 200 ? kExitOk : kExitFailed;
+    if (!options.verify) return kExitOk;
+
+    // A camera may apply a change and restart for longer than the reply may take, or answer 200
+    // and lose the change: what it shows afterwards is the outcome.
+    const auto seen = SeenChange(*session, options, check);
+    if (!seen) {
+        std::printf("%s\n", reply ? "done, not yet seen" : "not seen since");
+        return reply ? kExitOk : kExitUnreachable;
+    }
+    if (seen->empty()) {
+        std::printf("done and verified\n");
+        return kExitOk;
+    }
+    std::printf("not confirmed: the camera now reports %s\n", seen->c_str());
+    return reply ? kExitNotConfirmed : kExitUnreachable;
 }

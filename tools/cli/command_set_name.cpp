@@ -1,5 +1,6 @@
 // orvane-cli set-name ID NAME --user U [--password P]
 
+#include "discovery/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 
@@ -9,9 +10,12 @@ int RunSetName(Arguments& arguments) {
     if (!arguments.Finish()) return UsageError("set-name", arguments);
     // The device keeps at most 40 bytes of UTF-8 and a terminating zero.
     if (name.empty() || name.size() >= sizeof DeviceRecord::name) {
-        return Failure("set-name", "NAME must have 1 to 40 bytes");
+        return Failure("set-name", "NAME must have 1 to 40 bytes", kExitUsage);
     }
-    return RunDeviceCommand("set-name", options, SetDeviceName, [&](const DeviceRecord&) {
-        return static_cast<const void*>(name.c_str());
-    });
+    return RunDeviceCommand(
+        "set-name", options, SetDeviceName,
+        [&](const DeviceRecord&) { return static_cast<const void*>(name.c_str()); },
+        [&](const DeviceRecord& now) {
+            return Differing({{"name", FieldText(now.name), name}});
+        });
 }

@@ -32,18 +32,29 @@ int RunSetNetwork(Arguments& arguments) {
     for (const auto& [name, value] :
          {std::pair{"--ip", ip}, {"--mask", mask}, {"--gateway", gateway}}) {
         if (value && !IsAddress(*value)) {
-            return Failure("set-network", std::string(name) + " is not an IPv4 address: " + *value);
+            return Failure("set-network", std::string(name) + " is not an IPv4 address: " + *value,
+                           kExitUsage);
         }
     }
 
     DeviceRecord outgoing{};
-    return RunDeviceCommand("set-network", options, SetNetwork, [&](const DeviceRecord& found) {
-        CopyToField(outgoing.ip, ip.value_or(found.ip));
-        CopyToField(outgoing.mask, mask.value_or(found.mask));
-        CopyToField(outgoing.gateway, gateway.value_or(found.gateway));
-        std::memcpy(outgoing.mac, found.mac, sizeof outgoing.mac);
-        outgoing.dhcp = dhcp ? 1 : 0;
-        std::memcpy(outgoing.opaque, found.opaque, sizeof outgoing.opaque);
-        return static_cast<const void*>(outgoing.ip);
-    });
+    return RunDeviceCommand(
+        "set-network", options, SetNetwork,
+        [&](const DeviceRecord& found) {
+            CopyToField(outgoing.ip, ip.value_or(found.ip));
+            CopyToField(outgoing.mask, mask.value_or(found.mask));
+            CopyToField(outgoing.gateway, gateway.value_or(found.gateway));
+            std::memcpy(outgoing.mac, found.mac, sizeof outgoing.mac);
+            outgoing.dhcp = dhcp ? 1 : 0;
+            std::memcpy(outgoing.opaque, found.opaque, sizeof outgoing.opaque);
+            return static_cast<const void*>(outgoing.ip);
+        },
+        [&](const DeviceRecord& now) {
+            // With DHCP the address is the server's choice.
+            if (dhcp) return Differing({{"dhcp", std::to_string(now.dhcp), "1"}});
+            return Differing({{"ip", FieldText(now.ip), FieldText(outgoing.ip)},
+                              {"mask", FieldText(now.mask), FieldText(outgoing.mask)},
+                              {"gateway", FieldText(now.gateway), FieldText(outgoing.gateway)},
+                              {"dhcp", std::to_string(now.dhcp), "0"}});
+        });
 }

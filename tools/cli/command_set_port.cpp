@@ -14,11 +14,15 @@ int RunSetPort(Arguments& arguments) {
     const char* end = port.data() + port.size();
     auto [last, error] = std::from_chars(port.data(), end, number);
     if (error != std::errc() || last != end || number < 1 || number > 65535) {
-        return Failure("set-port", "PORT must be a number from 1 to 65535: " + port);
+        return Failure("set-port", "PORT must be a number from 1 to 65535: " + port, kExitUsage);
     }
 
     char field[sizeof DeviceRecord::port]{};
     CopyToField(field, std::to_string(number));
-    return RunDeviceCommand("set-port", options, SetPort,
-                            [&](const DeviceRecord&) { return static_cast<const void*>(field); });
+    return RunDeviceCommand(
+        "set-port", options, SetPort,
+        [&](const DeviceRecord&) { return static_cast<const void*>(field); },
+        [&](const DeviceRecord& now) {
+            return Differing({{"port", FieldText(now.port), FieldText(field)}});
+        });
 }

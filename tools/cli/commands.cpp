@@ -18,6 +18,15 @@ constexpr const char kWifiUsage[] =
     "exit status: 0 done, 1 other failure, 2 usage, 3 account refused, 4 camera unreachable\n"
     "  or silent, 5 camera error or failed check, 6 no check: the camera is connected by WiFi";
 
+// The options and outcomes that set-network, set-port and set-name share.
+#define ORVANE_DEVICE_COMMAND_TAIL                                                               \
+    "--user U [--password P] [--interface NAME] [--seconds S] [--timeout T] [--no-verify]\n"     \
+    "  [--verify-seconds V]\n"                                                                   \
+    "after a reply the device is searched for up to V s (10) to see the change: 'done and\n"     \
+    "  verified', 'done, not yet seen' or 'not confirmed: the camera now reports ...'\n"         \
+    "exit status: 0 done, 1 other failure, 2 usage, 3 account refused (401), 4 no such device\n" \
+    "  or no answer (and no change seen), 5 rejected by the camera (400, 500), 7 not confirmed"
+
 const CliCommand kCommands[] = {
     {"search",
      "[--interface NAME] [--seconds S] [--json]\n"
@@ -26,14 +35,11 @@ const CliCommand kCommands[] = {
      "  come out as cameras answer; the search takes the wizard's rounds (INTERVAL and\n"
      "  MAX_TIMES in settings.ini, about 1 s) unless --seconds is given",
      "lists the devices that answer a search, one line each", RunSearch},
-    {"set-network",
-     "ID --ip A --mask M --gateway G [--dhcp] --user U [--password P] [--interface NAME] "
-     "[--seconds S] [--timeout T]",
+    {"set-network", "ID --ip A --mask M --gateway G [--dhcp] " ORVANE_DEVICE_COMMAND_TAIL,
      "gives a device new network settings", RunSetNetwork},
-    {"set-port", "ID PORT --user U [--password P] [--interface NAME] [--seconds S] [--timeout T]",
+    {"set-port", "ID PORT " ORVANE_DEVICE_COMMAND_TAIL,
      "gives a device a new HTTP port (the device restarts)", RunSetPort},
-    {"set-name", "ID NAME --user U [--password P] [--interface NAME] [--seconds S] [--timeout T]",
-     "gives a device a new name", RunSetName},
+    {"set-name", "ID NAME " ORVANE_DEVICE_COMMAND_TAIL, "gives a device a new name", RunSetName},
     {"adapters", "", "lists the adapter table: slot, adapter, address, mask, gateway", RunAdapters},
     {"suggest", "", "shows the PC's address and the free address, mask and gateway proposed",
      RunSuggest},

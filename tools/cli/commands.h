@@ -14,14 +14,17 @@ struct CliCommand {
 };
 
 // Exit statuses shared by all commands.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
-// Exit statuses of the commands that talk to a camera's web port (wifi).
-inline constexpr int kExitRefused = 3;      // the camera refused the account
-inline constexpr int kExitUnreachable = 4;  // no connection, or no answer in time
-inline constexpr int kExitCameraError = 5;  // the camera answered with an error; a failed check
-inline constexpr int kExitWifiInUse = 6;    // check: the camera is connected by WiFi
+inline constexpr int kExitOk = 0;      // done (a device command: the camera said 200, or shows it)
+inline constexpr int kExitFailed = 1;  // anything else that went wrong
+inline constexpr int kExitUsage = 2;   // the arguments or their values
+// Exit statuses of the commands that talk to a camera (wifi over its web port; set-network,
+// set-port and set-name over the search library).
+inline constexpr int kExitRefused = 3;       // the camera refused the account
+inline constexpr int kExitUnreachable = 4;   // no connection, no such camera, or no answer in time
+inline constexpr int kExitCameraError = 5;   // the camera answered with an error (400, 500); a
+                                             // failed check
+inline constexpr int kExitWifiInUse = 6;     // check: the camera is connected by WiFi
+inline constexpr int kExitNotConfirmed = 7;  // the camera said 200 but reports other values
 
 std::span<const CliCommand> Commands();
 
