@@ -3,9 +3,11 @@
 //
 //   lab_search_time --cameras N --adapter ADDRESS [--runs R] [--interval MS]
 //
-// Each run opens both channels afresh and probes as the wizard does: a multicast probe, a
-// pause of INTERVAL milliseconds, a broadcast probe, over and over, until N distinct cameras
-// have reached the search callbacks (or 30 seconds pass).
+// Each run opens both channels afresh and searches as the wizard does: ROUNDS times (5) a
+// multicast probe, a pause of INTERVAL milliseconds, a broadcast probe; more rounds while not
+// all N cameras have reached the search callbacks (up to 30 seconds). Then it waits for late
+// answers before closing. At the end it prints the UDP receive-buffer errors of the namespace
+// (/proc/net/snmp) that came during the runs: answers lost because the socket was full.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,8 +46,30 @@ int32_t OnAnswer(int32_t, const char*, const void* record, void* context) {
     return 0;
 }
 
+// The namespace's UDP RcvbufErrors counter.
+long long ReceiveBufferErrors() {
+    std::FILE* snmp = std::fopen("/proc/net/snmp", "r");
+    if (snmp == nullptr) return -1;
+    std::vector<std::string> udp;
+    char line[1024];
+    while (std::fgets(line, sizeof line, snmp) != nullptr) {
+        if (std::strncmp(line, "Udp: ", 5) == 0) udp.emplace_back(line);
+    }
+    std::fclose(snmp);
+    if (udp.size() < 2) return -1;
+    // The first Udp line names the columns, the second holds the values.
+    std::istringstream names(udp[0]);
+    std::istringstream values(udp[1]);
+    std::string name;
+    std::string value;
+    while (names >> name && values >> value) {
+        if (name == "RcvbufErrors") return std::atoll(value.c_str());
+    }
+    return -1;
+}
+
 // Milliseconds until `cameras` distinct ids were delivered; negative when they never were.
-double OneRun(size_t cameras, int intervalMs) {
+double OneRun(size_t cameras, int intervalMs, int rounds) {
     VeskorHandle multicast = nullptr;
     VeskorHandle broadcast = nullptr;
     if (VeskorCreate("239.255.255.250", 12109, 5, &multicast) != 0 ||
@@ -57,20 +83,28 @@ double OneRun(size_t cameras, int intervalMs) {
 
     const auto start = Clock::now();
     const auto limit = start + std::chrono::seconds(30);
-    bool complete = false;
-    while (!complete && Clock::now() < limit) {
-        VeskorSearch(multicast);
+    std::optional<Clock::time_point> end;
+    const auto waitUntil = [&](Clock::time_point until) {
         std::unique_lock lock(delivered.mutex);
-        complete = delivered.changed.wait_for(lock, std::chrono::milliseconds(intervalMs),
-                                              [&] { return delivered.ids.size() >= cameras; });
+        if (!end) {
+            if (delivered.changed.wait_until(lock, until,
+                                             [&] { return delivered.ids.size() >= cameras; }))
+                end = Clock::now();
+        }
         lock.unlock();
-        if (!complete) VeskorSearch(broadcast);
+        std::this_thread::sleep_until(until);
+    };
+    for (int round = 0; (round < rounds || !end) && Clock::now() < limit; ++round) {
+        VeskorSearch(multicast);
+        waitUntil(Clock::now() + std::chrono::milliseconds(intervalMs));
+        VeskorSearch(broadcast);
     }
-    const auto end = Clock::now();
+    // Answers spread over a window still come after the last probe.
+    waitUntil(Clock::now() + std::chrono::seconds(1));
     VeskorDestroy(multicast);
     VeskorDestroy(broadcast);
-    if (!complete) return -1;
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    if (!end) return -1;
+    return std::chrono::duration<double, std::milli>(*end - start).count();
 }
 
 }  // namespace
@@ -79,6 +113,7 @@ int main(int argc, char** argv) {
     size_t cameras = 0;
     int runs = 10;
     int intervalMs = 200;
+    int rounds = 5;
     std::string adapter;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -86,15 +121,17 @@ int main(int argc, char** argv) {
             cameras = std::strtoul(argv[i + 1], nullptr, 10);
         else if (option == "--runs")
             runs = std::atoi(argv[i + 1]);
+        else if (option == "--rounds")
+            rounds = std::atoi(argv[i + 1]);
         else if (option == "--interval")
             intervalMs = std::atoi(argv[i + 1]);
         else if (option == "--adapter")
             adapter = argv[i + 1];
     }
-    if (cameras == 0 || adapter.empty() || runs < 1 || intervalMs < 1) {
+    if (cameras == 0 || adapter.empty() || runs < 1 || intervalMs < 1 || rounds < 1) {
         std::fprintf(stderr,
                      "usage: lab_search_time --cameras N --adapter ADDRESS [--runs R] "
-                     "[--interval MS]\n");
+                     "[--interval MS] [--rounds K]\n");
         return 2;
     }
     AddressBlock block{};
@@ -102,8 +139,9 @@ int main(int argc, char** argv) {
     VeskorSetLocalInterface(&block, 1);
 
     std::vector<double> times;
+    const long long errorsBefore = ReceiveBufferErrors();
     for (int run = 0; run < runs; ++run) {
-        const double ms = OneRun(cameras, intervalMs);
+        const double ms = OneRun(cameras, intervalMs, rounds);
         if (ms < 0) {
             std::fprintf(stderr, "run %d: not every camera was delivered within 30 s\n", run + 1);
             return 1;
@@ -115,5 +153,7 @@ int main(int argc, char** argv) {
         "cameras %zu, runs %d: first probe to last camera delivered: min %.1f ms, "
         "median %.1f ms, max %.1f ms\n",
         cameras, runs, times.front(), times[times.size() / 2], times.back());
+    std::printf("UDP receive buffer errors during the runs: %lld\n",
+                ReceiveBufferErrors() - errorsBefore);
     return 0;
 }

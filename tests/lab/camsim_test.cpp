@@ -12,6 +12,7 @@
 #include <random>
 #include <regex>
 
+#include "answer_schedule.h"
 #include "camera_control.h"
 #include "cgi_handler.h"
 #include "digest_auth.h"
@@ -117,6 +118,32 @@ TEST(CamsimOptions, RefusesWhatItCannotPlay) {
         EXPECT_NE(parsed.error.find(expected), std::string::npos)
             << "error \"" << parsed.error << "\" lacks \"" << expected << "\"";
     }
+}
+
+TEST(CamsimAnswerSchedule, SpreadsAnswersWithinTheWindowAndAPendingOneCoversItsChannel) {
+    using Clock = AnswerSchedule::Clock;
+    constexpr size_t kCameras = 200;
+    AnswerSchedule schedule(kCameras, 2);
+    const auto start = Clock::now();
+    const auto window = std::chrono::milliseconds(500);
+    for (size_t camera = 0; camera < kCameras; ++camera)
+        ASSERT_TRUE(schedule.Plan(camera, 0, start, window));
+    // Already pending on channel 0: covered; channel 1 is planned on its own.
+    EXPECT_FALSE(schedule.Plan(7, 0, start, window));
+    EXPECT_TRUE(schedule.Pending(7, 0));
+    EXPECT_FALSE(schedule.Pending(7, 1));
+
+    const auto firstHalf = schedule.TakeDue(start + window / 2);
+    const auto rest = schedule.TakeDue(start + window);
+    EXPECT_EQ(firstHalf.size() + rest.size(), kCameras);
+    // Uniform over the window: far from all at once (each half holds 100 on average).
+    EXPECT_GT(firstHalf.size(), 50u);
+    EXPECT_GT(rest.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end(),
+                               [](const auto& a, const auto& b) { return a.at < b.at; }));
+    EXPECT_FALSE(schedule.Next());
+    EXPECT_FALSE(schedule.Pending(7, 0));
+    EXPECT_TRUE(schedule.Plan(7, 0, start + window, window));
 }
 
 TEST(CamsimKeyValues, EscapesRoundTripAndMalformedListsFail) {

@@ -29,7 +29,8 @@ TEST(LabAdapters, ASearchLeavesThroughTheChosenAdapterOnly) {
         VeskorSession session(address, "255.255.0.0");
         ASSERT_TRUE(session.ok());
         EXPECT_TRUE(session.SearchUntilFound(here, 5s)) << interface;
-        std::this_thread::sleep_for(300ms);  // time for any stray answer to arrive
+        // Time for any stray answer to arrive: answers come up to half a second after a probe.
+        std::this_thread::sleep_for(800ms);
         for (Channel channel : {Channel::Multicast, Channel::Broadcast})
             for (const auto& id : elsewhere)
                 EXPECT_FALSE(session.Found(channel).contains(id)) << id << " via " << interface;

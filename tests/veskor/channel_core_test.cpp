@@ -90,8 +90,14 @@ protected:
 
 TEST_F(ChannelCoreTest, ProbeAnswersReachTheSearchHandlerButOwnProbesDoNot) {
     ASSERT_TRUE(m_core.Search(m_sink));
-    const auto probe = m_sink.sent.back();
-    m_core.Receive(probe, m_sink);  // the group sends our own probe back to us
+    // The windowed probe first, so that a device knowing it covers the plain one with it.
+    ASSERT_EQ(m_sink.sent.size(), 2u);
+    EXPECT_EQ(std::get<wire::Probe>(*wire::Decode(m_sink.sent[0])).answerWindowMs,
+              ChannelCore::kAnswerWindowMs);
+    EXPECT_EQ(std::get<wire::Probe>(*wire::Decode(m_sink.sent[1])).answerWindowMs, 0);
+    for (const auto& probe : m_sink.sent) {
+        m_core.Receive(probe, m_sink);  // the group sends our own probes back to us
+    }
     EXPECT_TRUE(m_found.empty());
     m_core.Receive(std::get<wire::Outgoing>(ToDevice()).datagram, m_sink);
     ASSERT_EQ(m_found.size(), 1u);

@@ -56,17 +56,19 @@ protected:
     void TearDown() override { VeskorDestroy(m_channel); }
 
     testing::LoopbackDevice m_device{testing::SampleRecord(), {kUser, kPassword}};
+    // Outlives the channel: the device answers both probes of a search, the second maybe late.
+    Inbox m_found;
     VeskorHandle m_channel = nullptr;
 };
 
 TEST_F(LoopbackTest, FindsTheDeviceOnTheLibrarysOwnThread) {
-    Inbox found;
-    ASSERT_EQ(VeskorSetSearchHandler(m_channel, &Inbox::Take, &found), 0);
+    ASSERT_EQ(VeskorSetSearchHandler(m_channel, &Inbox::Take, &m_found), 0);
     VeskorSearch(m_channel);
-    ASSERT_TRUE(found.WaitFor(1));
+    ASSERT_TRUE(m_found.WaitFor(1));
+    std::lock_guard lock(m_found.mutex);
     const DeviceRecord expected = testing::SampleRecord();
-    EXPECT_EQ(std::memcmp(&found.records[0], &expected, sizeof expected), 0);
-    EXPECT_NE(found.thread, std::this_thread::get_id());
+    EXPECT_EQ(std::memcmp(&m_found.records[0], &expected, sizeof expected), 0);
+    EXPECT_NE(m_found.thread, std::this_thread::get_id());
 }
 
 TEST_F(LoopbackTest, CommandsAreProvenAndAnswered) {

@@ -148,6 +148,21 @@ TEST(WireTest, TheDocumentedCommandExampleIsWhatTheEncoderWrites) {
     EXPECT_EQ(EncodeProbe(), (std::vector<std::uint8_t>{'V', 'S', 'K', 'R', 1, 1, 0, 0}));
 }
 
+TEST(WireTest, AProbeMayAskForItsAnswersSpreadOverAWindow) {
+    const std::vector<std::uint8_t> spread{'V', 'S', 'K', 'R', 1, 1, 0, 2, 0x01, 0xF4};
+    EXPECT_EQ(EncodeProbe(500), spread);
+    EXPECT_EQ(std::get<Probe>(*Decode(spread)).answerWindowMs, 500);
+    EXPECT_EQ(std::get<Probe>(*Decode(EncodeProbe())).answerWindowMs, 0);
+    // Only the plain and the windowed form exist.
+    const std::vector<std::uint8_t> otherPayloads[] = {{1}, {0, 1, 0}};
+    for (const auto& payload : otherPayloads) {
+        auto other = EncodeProbe();
+        other[7] = static_cast<std::uint8_t>(payload.size());
+        other.insert(other.end(), payload.begin(), payload.end());
+        EXPECT_FALSE(Decode(other)) << payload.size();
+    }
+}
+
 TEST(WireTest, ProofsHoldOnlyForThePasswordAndTheExactBytes) {
     const auto valid = testing::ValidDatagrams();
     const auto& commandBytes = valid[4].bytes;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -78,7 +79,8 @@ DiscoveryResponder::DiscoveryResponder(CameraSet& cameras, CameraControl& contro
       control_(control),
       behaviour_(behaviour),
       interface_(std::move(interface)),
-      senders_(cameras.Size(), -1) {
+      senders_(cameras.Size(), -1),
+      schedule_(cameras.Size(), 2) {
     endpoints_.reserve(cameras.Size());
     for (size_t i = 0; i < cameras.Size(); ++i) {
         const CameraSettings s = cameras.Get(i).settings;
@@ -175,14 +177,49 @@ void DiscoveryResponder::Loop() {
     // One byte more than any valid datagram, so that an oversized one shows as such.
     std::vector<uint8_t> buffer(wire::kMaxDatagramSize + 1);
     while (!stopping_) {
-        if (poll(fds, 2, kPollMs) <= 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (!(fds[i].revents & POLLIN)) continue;
-            const ssize_t n = recv(fds[i].fd, buffer.data(), buffer.size(), MSG_TRUNC);
-            if (n <= 0 || static_cast<size_t>(n) > wire::kMaxDatagramSize) continue;
-            HandleDatagram(*channels[i], std::span(buffer.data(), static_cast<size_t>(n)));
+        if (poll(fds, 2, PollTimeoutMs()) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & POLLIN)) continue;
+                const ssize_t n = recv(fds[i].fd, buffer.data(), buffer.size(), MSG_TRUNC);
+                if (n <= 0 || static_cast<size_t>(n) > wire::kMaxDatagramSize) continue;
+                HandleDatagram(*channels[i], std::span(buffer.data(), static_cast<size_t>(n)));
+            }
         }
+        SendDueAnswers();
     }
+}
+
+int DiscoveryResponder::PollTimeoutMs() const {
+    const auto next = schedule_.Next();
+    if (!next) return kPollMs;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*next - wire::Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(wait, 0, kPollMs));
+}
+
+void DiscoveryResponder::HandleProbe(const Channel& channel, const wire::Probe& probe) {
+    if (behaviour_.replyDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(behaviour_.replyDelayMs));
+    const auto now = wire::Clock::now();
+    const auto window = std::chrono::milliseconds(
+        std::min<uint16_t>(probe.answerWindowMs, wire::kMaxAnswerWindowMs));
+    for (size_t camera = 0; camera < cameras_.Size(); ++camera) {
+        // A pending spread answer goes to the same address as this one would: it covers it.
+        if (window.count() > 0)
+            schedule_.Plan(camera, channel.index, now, window);
+        else if (!schedule_.Pending(camera, channel.index))
+            Answer(camera, channel);
+    }
+}
+
+void DiscoveryResponder::SendDueAnswers() {
+    const Channel* channels[2] = {&multicast_, &broadcast_};
+    for (const auto& due : schedule_.TakeDue(wire::Clock::now()))
+        Answer(due.camera, *channels[due.channel]);
+}
+
+void DiscoveryResponder::Answer(size_t camera, const Channel& channel) {
+    Send(camera, channel, wire::EncodeAnswer(MakeRecord(cameras_.Get(camera).settings)));
 }
 
 void DiscoveryResponder::HandleDatagram(const Channel& channel, std::span<const uint8_t> datagram) {
@@ -201,10 +238,12 @@ void DiscoveryResponder::HandleDatagram(const Channel& channel, std::span<const 
                                MakeRecord(settings)));
         return;
     }
+    if (const auto* probe = std::get_if<wire::Probe>(&*message)) {
+        HandleProbe(channel, *probe);
+        return;
+    }
     std::vector<size_t> addressed;
-    if (std::holds_alternative<wire::Probe>(*message)) {
-        for (size_t i = 0; i < cameras_.Size(); ++i) addressed.push_back(i);
-    } else if (const auto* request = std::get_if<wire::ChallengeRequest>(&*message)) {
+    if (const auto* request = std::get_if<wire::ChallengeRequest>(&*message)) {
         if (auto camera = cameras_.FindById(request->deviceId)) addressed.push_back(*camera);
     } else if (const auto* command = std::get_if<wire::Command>(&*message)) {
         if (auto camera = cameras_.FindById(command->deviceId)) addressed.push_back(*camera);

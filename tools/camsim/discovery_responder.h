@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "answer_schedule.h"
 #include "camera_control.h"
 #include "camera_set.h"
 #include "wire_device.h"
@@ -35,10 +36,15 @@ private:
     struct Channel {
         int fd = -1;
         sockaddr_in destination{};  // the group or broadcast address and port
+        size_t index = 0;           // in the answer schedule
     };
 
     void Loop();
+    int PollTimeoutMs() const;
     void HandleDatagram(const Channel& channel, std::span<const uint8_t> datagram);
+    void HandleProbe(const Channel& channel, const veskor::wire::Probe& probe);
+    void SendDueAnswers();
+    void Answer(size_t camera, const Channel& channel);
     void Execute(size_t camera, const veskor::wire::CommandRequest& request,
                  const Channel& channel);
     uint16_t Carry(size_t camera, const veskor::wire::CommandBody& body);
@@ -52,7 +58,8 @@ private:
     std::vector<veskor::wire::DeviceEndpoint> endpoints_;
     std::vector<int> senders_;  // per camera, bound to its current address
     Channel multicast_;
-    Channel broadcast_;
+    Channel broadcast_{.fd = -1, .destination = {}, .index = 1};
+    AnswerSchedule schedule_;  // touched by the loop thread only
     std::thread thread_;
     std::atomic<bool> stopping_{false};
 };

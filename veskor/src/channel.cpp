@@ -13,8 +13,9 @@
 namespace veskor {
 namespace {
 
-// Datagrams handled before the timers get their turn again, so a flood cannot starve retries.
-constexpr int kDatagramsPerRound = 64;
+// Datagrams handled before the timers get their turn again, so a flood cannot starve retries;
+// received in one batch.
+constexpr std::size_t kDatagramsPerRound = 64;
 
 int PollTimeout(std::optional<Clock::time_point> next) {
     if (!next) return -1;
@@ -35,7 +36,10 @@ std::shared_ptr<Channel> Channel::Open(const char* address, int port, int tries)
 }
 
 Channel::Channel(std::unique_ptr<ChannelSocket> socket, int tries, int wakeFd)
-    : m_socket(std::move(socket)), m_core(tries), m_wakeFd(wakeFd) {}
+    : m_socket(std::move(socket)),
+      m_received(kDatagramsPerRound),
+      m_core(tries),
+      m_wakeFd(wakeFd) {}
 
 Channel::~Channel() {
     if (m_thread.joinable()) Close();
@@ -75,12 +79,11 @@ void Channel::Run() {
 }
 
 void Channel::ReceiveWaiting() {
-    std::array<std::uint8_t, wire::kMaxDatagramSize> buffer;
-    for (int i = 0; i < kDatagramsPerRound && !m_closing; ++i) {
-        const auto size = m_socket->ReceiveWaiting(buffer);
-        if (!size) return;
-        if (*size > buffer.size()) continue;  // longer than any valid datagram
-        m_core.Receive(std::span(buffer.data(), *size), *m_socket);
+    const std::size_t count = m_socket->ReceiveWaiting(m_received);
+    for (std::size_t i = 0; i < count && !m_closing; ++i) {
+        const auto& slot = m_received[i];
+        if (slot.size > slot.bytes.size()) continue;  // longer than any valid datagram
+        m_core.Receive(std::span(slot.bytes.data(), slot.size), *m_socket);
     }
 }
 

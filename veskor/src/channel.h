@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "channel_core.h"
 #include "channel_socket.h"
@@ -35,6 +36,7 @@ private:
     void ReceiveWaiting();
 
     std::unique_ptr<ChannelSocket> m_socket;
+    std::vector<ChannelSocket::Received> m_received;  // used by the receive thread only
     ChannelCore m_core;
     int m_wakeFd;
     std::atomic<bool> m_closing{false};

@@ -77,7 +77,8 @@ void ChannelCore::SetReplyHandler(CallbackSlot slot) {
 }
 
 bool ChannelCore::Search(DatagramSink& sink) {
-    return sink.Send(wire::EncodeProbe());
+    const bool spread = sink.Send(wire::EncodeProbe(kAnswerWindowMs));
+    return sink.Send(wire::EncodeProbe()) && spread;
 }
 
 bool ChannelCore::StartCommand(const DeviceTarget& target, std::int32_t kind, const void* payload,

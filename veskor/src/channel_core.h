@@ -38,6 +38,9 @@ public:
     static constexpr int kMaxTries = 10;
     // Older exchanges are given up when more are open at once.
     static constexpr std::size_t kMaxOpenCommands = 32;
+    // Devices that understand it answer a search at a random moment within this window, so
+    // that hundreds of answers do not overflow a receive buffer of the system's default size.
+    static constexpr std::uint16_t kAnswerWindowMs = 500;
 
     // tries: how often a command is tried before it is given up (clamped to 1..kMaxTries).
     explicit ChannelCore(int tries);
@@ -46,6 +49,9 @@ public:
     void SetSearchHandler(CallbackSlot slot);
     void SetReplyHandler(CallbackSlot slot);
 
+    // Sends a probe asking for answers spread over kAnswerWindowMs, then a plain one for
+    // devices that do not know the window; devices that do know it let their spread answer
+    // cover the plain probe. True when both left.
     bool Search(DatagramSink& sink);
     // False for bad arguments, or when the first datagram could not be sent.
     bool StartCommand(const DeviceTarget& target, std::int32_t kind, const void* payload,

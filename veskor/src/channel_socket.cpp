@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "local_interface.h"
@@ -89,10 +91,25 @@ void ChannelSocket::JoinGroupOn(unsigned interfaceIndex) {
     (void)setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request);
 }
 
-std::optional<std::size_t> ChannelSocket::ReceiveWaiting(std::span<std::uint8_t> buffer) {
-    const ssize_t size = ::recv(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-    if (size < 0) return std::nullopt;
-    return static_cast<std::size_t>(size);
+std::size_t ChannelSocket::ReceiveWaiting(std::span<Received> slots) {
+    // One system call for a whole batch: a burst of answers drains several times faster.
+    constexpr std::size_t kMaxBatch = 64;
+    const std::size_t count = std::min(slots.size(), kMaxBatch);
+    std::array<iovec, kMaxBatch> parts{};
+    std::array<mmsghdr, kMaxBatch> messages{};
+    for (std::size_t i = 0; i < count; ++i) {
+        parts[i] = {slots[i].bytes.data(), slots[i].bytes.size()};
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int received =
+        ::recvmmsg(m_fd, messages.data(), static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+    if (received <= 0) return 0;
+    for (int i = 0; i < received; ++i) {
+        const bool cut = (messages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+        slots[i].size = cut ? slots[i].bytes.size() + 1 : messages[i].msg_len;
+    }
+    return static_cast<std::size_t>(received);
 }
 
 bool ChannelSocket::Send(std::span<const std::uint8_t> datagram) {

@@ -8,12 +8,14 @@
 
 #include <netinet/in.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 
 #include "channel_core.h"
+#include "wire.h"
 
 namespace veskor {
 
@@ -28,9 +30,14 @@ public:
 
     // Through the chosen adapter (VeskorSetLocalInterface) when one is up, else by routing.
     bool Send(std::span<const std::uint8_t> datagram) override;
-    // One waiting datagram, without blocking: its full size, which may be more than the buffer
-    // holds; nothing when none is waiting.
-    std::optional<std::size_t> ReceiveWaiting(std::span<std::uint8_t> buffer);
+    // A datagram's slot for ReceiveWaiting; size more than bytes.size() means it was longer.
+    struct Received {
+        std::array<std::uint8_t, wire::kMaxDatagramSize> bytes;
+        std::size_t size;
+    };
+    // Waiting datagrams, without blocking, as many as fit in one system call: how many slots
+    // were filled (0 when none is waiting).
+    std::size_t ReceiveWaiting(std::span<Received> slots);
     // Joins the group on one more interface (multicast channels only).
     void JoinGroupOn(unsigned interfaceIndex);
     int Descriptor() const { return m_fd; }

@@ -16,6 +16,7 @@ constexpr std::size_t kProofSize = std::tuple_size_v<Proof>;
 constexpr std::size_t kExchangeSize = kTokenSize + kIdFieldSize;  // token | device id
 constexpr std::size_t kCommandFixedSize =
     kExchangeSize + kNonceSize + 4 + kUserFieldSize + 2 + kProofSize;
+constexpr std::size_t kAnswerWindowSize = 2;
 constexpr std::size_t kReplySize = kExchangeSize + kNonceSize + 4 + 2 + kRecordSize + kProofSize;
 
 // Starts a datagram; the payload length is patched in by Finish.
@@ -47,11 +48,11 @@ Array ReadArray(ByteReader& reader) {
     return array;
 }
 
-// The exact payload size of a type, or nothing when it depends on the content (Command).
+// The exact payload size of a type, or nothing when it depends on the content (Probe, Command).
 std::optional<std::size_t> FixedPayloadSize(MessageType type) {
     switch (type) {
         case MessageType::Probe:
-            return 0;
+            return std::nullopt;
         case MessageType::Answer:
             return kRecordSize;
         case MessageType::ChallengeRequest:
@@ -64,6 +65,12 @@ std::optional<std::size_t> FixedPayloadSize(MessageType type) {
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool IsValidPayloadSize(MessageType type, std::size_t size) {
+    if (const auto fixed = FixedPayloadSize(type)) return size == *fixed;
+    if (type == MessageType::Probe) return size == 0 || size == kAnswerWindowSize;
+    return size >= kCommandFixedSize;
 }
 
 bool IsKnownType(std::uint8_t type) {
@@ -125,7 +132,7 @@ std::optional<Message> DecodePayload(MessageType type, ByteReader& reader,
                                      std::span<const std::uint8_t> datagram) {
     switch (type) {
         case MessageType::Probe:
-            return Probe{};
+            return Probe{reader.Remaining() == kAnswerWindowSize ? reader.U16() : std::uint16_t{0}};
         case MessageType::Answer:
             return Answer{ReadRecord(reader)};
         case MessageType::ChallengeRequest: {
@@ -187,17 +194,15 @@ std::optional<Message> Decode(std::span<const std::uint8_t> datagram) {
         return std::nullopt;
     }
     const auto messageType = static_cast<MessageType>(type);
-    const auto fixedSize = FixedPayloadSize(messageType);
-    if (fixedSize ? payloadSize != *fixedSize : payloadSize < kCommandFixedSize) {
-        return std::nullopt;
-    }
+    if (!IsValidPayloadSize(messageType, payloadSize)) return std::nullopt;
     auto message = DecodePayload(messageType, reader, datagram);
     if (!message || !reader.Ok() || reader.Remaining() != 0) return std::nullopt;
     return message;
 }
 
-std::vector<std::uint8_t> EncodeProbe() {
+std::vector<std::uint8_t> EncodeProbe(std::uint16_t answerWindowMs) {
     ByteWriter writer = Begin(MessageType::Probe);
+    if (answerWindowMs > 0) writer.U16(answerWindowMs);
     return Finish(writer);
 }
 

@@ -62,7 +62,14 @@ bool IsKnownStatus(std::uint16_t status);
 // "200 OK", "400 Bad Request", "401 Unauthorized", "500 Internal Error".
 const char* StatusText(std::uint16_t status);
 
-struct Probe {};
+// answerWindowMs: 0 for a plain probe (answer at once); otherwise the sender asks each device to
+// answer once at a random moment within this many milliseconds, so that many devices do not
+// all answer in the same instant.
+struct Probe {
+    std::uint16_t answerWindowMs = 0;
+};
+// A device takes no window longer than this.
+inline constexpr std::uint16_t kMaxAnswerWindowMs = 1000;
 
 struct Answer {
     DeviceRecord record;  // every text field terminated within its field
@@ -106,7 +113,8 @@ using Message = std::variant<Probe, Answer, ChallengeRequest, Challenge, Command
 // Checks header, type, length and every field; nothing for a datagram that is not valid.
 std::optional<Message> Decode(std::span<const std::uint8_t> datagram);
 
-std::vector<std::uint8_t> EncodeProbe();
+// A plain probe, or with answerWindowMs > 0 one that asks for answers spread over that window.
+std::vector<std::uint8_t> EncodeProbe(std::uint16_t answerWindowMs = 0);
 std::vector<std::uint8_t> EncodeAnswer(const DeviceRecord& record);
 std::vector<std::uint8_t> EncodeChallengeRequest(const Token& token, std::string_view deviceId);
 std::vector<std::uint8_t> EncodeChallenge(const Token& token, std::string_view deviceId,
