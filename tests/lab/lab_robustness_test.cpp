@@ -175,6 +175,8 @@ TEST_F(LabWire, MalformedDatagramsAreDroppedAndEverythingGoesOn) {
         {"command with a broken proof", flippedProof},
         {"truncated command", std::vector<uint8_t>(command->begin(), command->end() - 7)},
     };
+    // Answers to the earlier search's probes come up to half a second late.
+    std::this_thread::sleep_for(600ms);
     session_->ForgetFound();
     session_->ForgetReplies();
     Injector injector(lab_.pcAdapters.front().second);

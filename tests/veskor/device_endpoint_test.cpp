@@ -104,6 +104,35 @@ TEST_F(DeviceEndpointTest, RefusesWrongAccountsAndStaleOrForeignNonces) {
     }
 }
 
+TEST_F(DeviceEndpointTest, ACommandForAnotherDeviceLeavesTheNonceUnused) {
+    const auto nonce = RequestNonce();
+    EXPECT_FALSE(
+        AsRequest(m_device.Handle(PortCommand(nonce, kUser, kPassword, "CAM-2"), m_self, m_now)));
+    const auto action = m_device.Handle(PortCommand(nonce), m_self, m_now);
+    ASSERT_TRUE(AsRequest(action));
+    EXPECT_TRUE(AsRequest(action)->authorized);
+}
+
+TEST_F(DeviceEndpointTest, TheUserIsTheTextBeforeItsZeroAndEveryTextNeedsOne) {
+    // User at 8 + 110 in a Command; the bytes after its zero are covered by the proof.
+    const auto nonce = RequestNonce();
+    auto withJunk =
+        *EncodeCommand(m_token, "CAM-1", nonce, SetPort, std::string_view("admin\0junk", 10),
+                       *EncodeBody(PortSetting{"8080"}), kPassword);
+    const auto action = m_device.Handle(withJunk, m_self, m_now);
+    ASSERT_TRUE(AsRequest(action));
+    EXPECT_TRUE(AsRequest(action)->authorized);
+
+    // A body text that fills its field is no text: the device answers 400 (no body).
+    const std::vector<std::uint8_t> fullPort(18, '8');
+    const auto unterminated =
+        *EncodeCommand(m_token, "CAM-1", RequestNonce(), SetPort, kUser, fullPort, kPassword);
+    const auto bad = m_device.Handle(unterminated, m_self, m_now);
+    ASSERT_TRUE(AsRequest(bad));
+    EXPECT_TRUE(AsRequest(bad)->authorized);
+    EXPECT_FALSE(AsRequest(bad)->body);
+}
+
 TEST_F(DeviceEndpointTest, ReplyIsProvenAndCarriesTheTakenAddress) {
     const auto action = m_device.Handle(PortCommand(RequestNonce()), m_self, m_now);
     DeviceRecord after = m_self;

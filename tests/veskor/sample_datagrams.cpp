@@ -1,5 +1,6 @@
 #include "tests/veskor/sample_datagrams.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wire_body.h"
@@ -93,6 +94,10 @@ std::vector<NamedDatagram> MalformedDatagrams() {
     const auto answer = wire::EncodeAnswer(SampleRecord());
     table.push_back({"oversized", Resized(answer, wire::kMaxDatagramSize + 1)});
     table.push_back({"answer as probe", WithByte(answer, 5, 1)});
+    // A text field without its terminating zero: the record's name (41 bytes at 8 + 107).
+    auto unterminated = answer;
+    std::fill_n(unterminated.begin() + 8 + 107, 41, 'n');
+    table.push_back({"answer name without its zero", unterminated});
 
     // Command: kind at 8+8+74+16 = 106, user at 110, body length at 174.
     const auto command = SampleCommand();

@@ -73,9 +73,13 @@ TEST(WireTest, RecordFieldsSitAtTheirOffsets) {
 }
 
 TEST(WireTest, ReceivedTextFieldsAreTerminatedWithinTheirFields) {
-    // Every byte set: no text field carries its terminator, reserved bytes are not zero.
+    // Every byte set but each text field's last (one without it is dropped, see the malformed
+    // table): texts fill their fields, reserved bytes are not zero.
     auto datagram = EncodeAnswer(SampleRecord());
     std::memset(&datagram[kHeaderSize], 'A', 484);
+    for (std::size_t last : {73, 106, 147, 175, 231, 247, 263, 281, 297, 483}) {
+        datagram[kHeaderSize + last] = 0;
+    }
     const auto record = std::get<Answer>(*Decode(datagram)).record;
     EXPECT_EQ(std::strlen(record.id), sizeof record.id - 1);
     EXPECT_EQ(std::strlen(record.version), sizeof record.version - 1);

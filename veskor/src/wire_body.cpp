@@ -60,6 +60,7 @@ std::optional<std::vector<std::uint8_t>> EncodeBody(const CommandBody& body) {
 std::optional<CommandBody> DecodeBody(std::uint32_t kind, std::span<const std::uint8_t> bytes) {
     if (BodySize(kind) != bytes.size()) return std::nullopt;
     ByteReader reader(bytes);
+    CommandBody body;
     switch (kind) {
         case SetNetwork: {
             NetworkSettings network;
@@ -69,13 +70,18 @@ std::optional<CommandBody> DecodeBody(std::uint32_t kind, std::span<const std::u
             network.gateway = reader.Text(kAddressWidth);
             network.dhcp = reader.U32() != 0;
             reader.Bytes(network.opaque.data(), network.opaque.size());
-            return network;
+            body = network;
+            break;
         }
         case SetPort:
-            return PortSetting{reader.Text(kPortWidth)};
+            body = PortSetting{reader.Text(kPortWidth)};
+            break;
         default:
-            return NameSetting{reader.Text(kNameWidth)};
+            body = NameSetting{reader.Text(kNameWidth)};
+            break;
     }
+    if (!reader.Ok()) return std::nullopt;  // a text without its terminating zero
+    return body;
 }
 
 }  // namespace veskor::wire

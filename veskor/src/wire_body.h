@@ -38,7 +38,7 @@ using CommandBody = std::variant<NetworkSettings, PortSetting, NameSetting>;
 std::optional<std::size_t> BodySize(std::uint32_t kind);
 // Nothing when a text does not fit its field.
 std::optional<std::vector<std::uint8_t>> EncodeBody(const CommandBody& body);
-// Nothing for an unknown kind or a body of the wrong size.
+// Nothing for an unknown kind, a body of the wrong size or a text without its terminating zero.
 std::optional<CommandBody> DecodeBody(std::uint32_t kind, std::span<const std::uint8_t> bytes);
 
 }  // namespace veskor::wire

@@ -70,7 +70,13 @@ std::string ByteReader::Text(std::size_t width) {
     auto bytes = Take(width);
     if (bytes.empty()) return {};
     const auto* begin = reinterpret_cast<const char*>(bytes.data());
-    return std::string(begin, ::strnlen(begin, width - 1));
+    const std::size_t length = ::strnlen(begin, width);
+    // Every sender leaves a zero in a text field: one without is not ours to guess at.
+    if (length == width) {
+        m_ok = false;
+        return {};
+    }
+    return std::string(begin, length);
 }
 
 void ByteReader::TextInto(char* out, std::size_t width) {

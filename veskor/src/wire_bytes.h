@@ -43,8 +43,8 @@ public:
     std::uint32_t U32();
     // Copies count bytes to out (zeros when they are not there).
     void Bytes(std::uint8_t* out, std::size_t count);
-    // Reads a text field of width bytes: the bytes before the first zero byte; a field without
-    // a zero byte is cut to width - 1 bytes, as if its last byte were zero.
+    // Reads a text field of width bytes: the bytes before the first zero byte. A field without
+    // a zero byte marks the reader failed.
     std::string Text(std::size_t width);
     // Reads a text field into a char array of the same width, zero-padded and always
     // terminated within the field.
