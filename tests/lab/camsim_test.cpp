@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <regex>
 
 #include "answer_schedule.h"
 #include "camera_control.h"
@@ -392,16 +391,21 @@ struct DigestFixture : CgiFixture {
 
     // The algorithms of the answer's challenges in their order, and their nonce.
     static std::pair<std::vector<std::string>, std::string> Challenges(const std::string& answer) {
-        static const std::regex challenge(
-            "WWW-Authenticate: Digest realm=\"camsim\", qop=\"auth\", algorithm=([-A-Z0-9]+), "
-            "nonce=\"([0-9a-f]{32})\"");
+        static const std::string prefix =
+            "WWW-Authenticate: Digest realm=\"camsim\", qop=\"auth\", algorithm=";
         std::vector<std::string> algorithms;
         std::string nonce;
-        for (std::sregex_iterator it(answer.begin(), answer.end(), challenge), end; it != end;
-             ++it) {
-            algorithms.push_back((*it)[1]);
-            EXPECT_TRUE(nonce.empty() || nonce == (*it)[2]) << "one nonce per answer";
-            nonce = (*it)[2];
+        for (size_t at = answer.find(prefix); at != std::string::npos;
+             at = answer.find(prefix, at + 1)) {
+            const size_t start = at + prefix.size();
+            const size_t comma = answer.find(", nonce=\"", start);
+            const size_t end = answer.find('"', comma + 9);
+            if (comma == std::string::npos || end == std::string::npos) break;
+            algorithms.push_back(answer.substr(start, comma - start));
+            const std::string found = answer.substr(comma + 9, end - comma - 9);
+            EXPECT_EQ(found.size(), 32u) << "a 128-bit nonce in hex";
+            EXPECT_TRUE(nonce.empty() || nonce == found) << "one nonce per answer";
+            nonce = found;
         }
         return {algorithms, nonce};
     }
