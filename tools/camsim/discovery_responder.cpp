@@ -198,15 +198,15 @@ int DiscoveryResponder::PollTimeoutMs() const {
 }
 
 void DiscoveryResponder::HandleProbe(const Channel& channel, const wire::Probe& probe) {
-    if (behaviour_.replyDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(behaviour_.replyDelayMs));
-    const auto now = wire::Clock::now();
+    // Late answers are planned, not slept for: the loop stays free for commands meanwhile.
+    const auto start = wire::Clock::now() + std::chrono::milliseconds(behaviour_.replyDelayMs);
     const auto window = std::chrono::milliseconds(
         std::min<uint16_t>(probe.answerWindowMs, wire::kMaxAnswerWindowMs));
+    const bool planned = window.count() > 0 || behaviour_.replyDelayMs > 0;
     for (size_t camera = 0; camera < cameras_.Size(); ++camera) {
-        // A pending spread answer goes to the same address as this one would: it covers it.
-        if (window.count() > 0)
-            schedule_.Plan(camera, channel.index, now, window);
+        // A pending answer goes to the same address as this one would: it covers it.
+        if (planned)
+            schedule_.Plan(camera, channel.index, start, window);
         else if (!schedule_.Pending(camera, channel.index))
             Answer(camera, channel);
     }
