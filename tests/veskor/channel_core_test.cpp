@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <system_error>
 
 #include "tests/veskor/sample_datagrams.h"
 #include "wire_body.h"
@@ -19,7 +21,10 @@ using namespace std::chrono_literals;
 class RecordingSink : public DatagramSink {
 public:
     bool Send(std::span<const std::uint8_t> datagram) override {
-        if (failing) return false;
+        if (failing) {
+            errno = ENETUNREACH;
+            return false;
+        }
         sent.emplace_back(datagram.begin(), datagram.end());
         if (onSend) onSend(datagram);
         return true;
@@ -43,7 +48,7 @@ struct Call {
 
 int32_t Record(int32_t code, const char* text, const void* record, void* context) {
     Call call{code, text, {}};
-    std::memcpy(&call.record, record, sizeof call.record);
+    if (record != nullptr) std::memcpy(&call.record, record, sizeof call.record);
     static_cast<std::vector<Call>*>(context)->push_back(call);
     return 0;
 }
@@ -88,7 +93,7 @@ protected:
     std::vector<Call> m_replies;
 };
 
-TEST_F(ChannelCoreTest, ProbeAnswersReachTheSearchHandlerButOwnProbesDoNot) {
+TEST_F(ChannelCoreTest, ProbesHeardAndAnswersReachTheSearchHandler) {
     ASSERT_TRUE(m_core.Search(m_sink));
     // The windowed probe first, so that a device knowing it covers the plain one with it.
     ASSERT_EQ(m_sink.sent.size(), 2u);
@@ -98,11 +103,30 @@ TEST_F(ChannelCoreTest, ProbeAnswersReachTheSearchHandlerButOwnProbesDoNot) {
     for (const auto& probe : m_sink.sent) {
         m_core.Receive(probe, m_sink);  // the group sends our own probes back to us
     }
-    EXPECT_TRUE(m_found.empty());
+    ASSERT_EQ(m_found.size(), 2u);
+    for (const Call& heard : m_found) EXPECT_EQ(heard.code, VESKOR_PROBE_HEARD);
+    EXPECT_EQ(m_sink.sent.size(), 2u);  // nothing answered to a probe
     m_core.Receive(std::get<wire::Outgoing>(ToDevice()).datagram, m_sink);
-    ASSERT_EQ(m_found.size(), 1u);
-    EXPECT_EQ(std::memcmp(&m_found[0].record, &m_self, sizeof m_self), 0);
+    ASSERT_EQ(m_found.size(), 3u);
+    EXPECT_EQ(m_found[2].code, VESKOR_ANSWER);
+    EXPECT_EQ(std::memcmp(&m_found[2].record, &m_self, sizeof m_self), 0);
     EXPECT_TRUE(m_replies.empty());
+}
+
+TEST_F(ChannelCoreTest, AProbeNotSentIsReportedOnceFromTheTimersWithTheSystemsReason) {
+    m_sink.failing = true;
+    EXPECT_FALSE(m_core.Search(m_sink));
+    EXPECT_TRUE(m_found.empty());  // not on the caller's thread
+    m_core.Tick(m_now, m_sink);
+    ASSERT_EQ(m_found.size(), 1u);
+    EXPECT_EQ(m_found[0].code, VESKOR_PROBE_NOT_SENT);
+    EXPECT_EQ(m_found[0].text, std::system_category().message(ENETUNREACH));
+    m_core.Tick(m_now, m_sink);
+    EXPECT_EQ(m_found.size(), 1u);
+    m_sink.failing = false;
+    EXPECT_TRUE(m_core.Search(m_sink));
+    m_core.Tick(m_now, m_sink);
+    EXPECT_EQ(m_found.size(), 1u);
 }
 
 TEST_F(ChannelCoreTest, RightPasswordReports200WithTheTakenAddress) {

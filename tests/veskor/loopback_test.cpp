@@ -35,7 +35,8 @@ struct Inbox {
         std::lock_guard lock(inbox->mutex);
         inbox->codes.push_back(code);
         inbox->texts.push_back(text);
-        inbox->records.push_back(*static_cast<const DeviceRecord*>(record));
+        inbox->records.push_back(record ? *static_cast<const DeviceRecord*>(record)
+                                        : DeviceRecord{});
         inbox->thread = std::this_thread::get_id();
         inbox->changed.notify_all();
         return 0;

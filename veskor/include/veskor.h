@@ -68,7 +68,13 @@ enum {
     SetDeviceName = 5 /* NUL-terminated UTF-8 text of at most 40 bytes */
 };
 
-/* Search callback: code 0, text "", record the answering device's DeviceRecord.
+/* Search callback, by code:
+ *   VESKOR_ANSWER: a device answered; text "", record its DeviceRecord.
+ *   VESKOR_PROBE_HEARD: a probe came in on the channel, this program's own (the group and the
+ *     broadcast address send it back) or another PC's: datagrams to the channel reach this
+ *     program, so answers can too. Text "", record NULL.
+ *   VESKOR_PROBE_NOT_SENT: a probe of VeskorSearch could not be sent; text the system's
+ *     reason (for example "Network is unreachable"), record NULL.
  * Reply callback: code the device's status (200 done, 401 account refused, 400 payload refused,
  * 500 device failure), text that status as "200 OK", "401 Unauthorized", "400 Bad Request" or
  * "500 Internal Error", record the device's DeviceRecord after the command with the address it
@@ -76,6 +82,10 @@ enum {
  * The return value is ignored. */
 typedef int32_t (*VeskorCallback)(int32_t code, const char* text, const void* record,
                                   void* context);
+
+#define VESKOR_ANSWER 0
+#define VESKOR_PROBE_HEARD 1
+#define VESKOR_PROBE_NOT_SENT 2
 
 /* An open channel; opaque, non-null when open. */
 typedef void* VeskorHandle;
@@ -100,7 +110,8 @@ VESKOR_API int32_t VeskorSetReplyHandler(VeskorHandle handle, VeskorCallback cal
  * interface of this machine. A null block or a count of 0 returns to the system's routing. */
 VESKOR_API void VeskorSetLocalInterface(const AddressBlock* block, int32_t count);
 
-/* Sends one probe. */
+/* Sends one probe. One that cannot be sent is reported to the search callback, on the
+ * channel's receive thread, as VESKOR_PROBE_NOT_SENT. */
 VESKOR_API void VeskorSearch(VeskorHandle handle);
 
 /* Starts a command. 0: taken (the first datagram left); -1: bad arguments or nothing could be

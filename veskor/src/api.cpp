@@ -87,7 +87,9 @@ void VeskorSetLocalInterface(const AddressBlock* block, int32_t count) {
 }
 
 void VeskorSearch(VeskorHandle handle) {
-    if (auto channel = Lookup(handle)) channel->Core().Search(channel->Socket());
+    auto channel = Lookup(handle);
+    // The receive thread reports a probe that did not leave, as callbacks run there.
+    if (channel && !channel->Core().Search(channel->Socket())) channel->Wake();
 }
 
 int32_t VeskorSendCommand(VeskorHandle handle, const DeviceTarget* target, int32_t kind,

@@ -53,12 +53,14 @@ void Channel::Wake() {
 
 void Channel::Close() {
     m_closing = true;
+    // Also from inside a callback: one run from the timers is followed by a wait, which this
+    // ends.
+    Wake();
     if (std::this_thread::get_id() == m_thread.get_id()) {
         m_selfClosed = shared_from_this();
         m_thread.detach();
         return;
     }
-    Wake();
     if (m_thread.joinable()) m_thread.join();
 }
 

@@ -3,7 +3,9 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "command_payload.h"
 #include "wire_body.h"
@@ -46,6 +48,11 @@ void Deliver(const Delivery& delivery) {
     delivery.slot.callback(delivery.code, delivery.text, &delivery.record, delivery.slot.context);
 }
 
+// A search event without a device: a probe heard or one not sent.
+void Notify(CallbackSlot slot, std::int32_t code, const std::string& text) {
+    if (slot.callback != nullptr) slot.callback(code, text.c_str(), nullptr, slot.context);
+}
+
 }  // namespace
 
 struct ChannelCore::Exchange {
@@ -77,8 +84,15 @@ void ChannelCore::SetReplyHandler(CallbackSlot slot) {
 }
 
 bool ChannelCore::Search(DatagramSink& sink) {
-    const bool spread = sink.Send(wire::EncodeProbe(kAnswerWindowMs));
-    return sink.Send(wire::EncodeProbe()) && spread;
+    bool sent = true;
+    for (const auto& probe : {wire::EncodeProbe(kAnswerWindowMs), wire::EncodeProbe()}) {
+        if (sink.Send(probe)) continue;
+        sent = false;
+        std::string reason = std::system_category().message(errno);
+        std::lock_guard lock(m_mutex);
+        m_unsentProbe = std::move(reason);
+    }
+    return sent;
 }
 
 bool ChannelCore::StartCommand(const DeviceTarget& target, std::int32_t kind, const void* payload,
@@ -141,9 +155,18 @@ void ChannelCore::Receive(std::span<const std::uint8_t> datagram, DatagramSink& 
         OnChallenge(*challenge, sink);
     } else if (const auto* reply = std::get_if<wire::Reply>(&*message)) {
         OnReply(*reply);
+    } else if (std::holds_alternative<wire::Probe>(*message)) {
+        // Proof that datagrams to the channel get in: when none is heard, not even our own,
+        // something on this PC drops the answers too.
+        CallbackSlot slot;
+        {
+            std::lock_guard lock(m_mutex);
+            slot = m_searchHandler;
+        }
+        Notify(slot, VESKOR_PROBE_HEARD, "");
     }
-    // Probes, challenge requests and commands are requests to devices: among them this
-    // channel's own, which come back to it over the group or broadcast address.
+    // Challenge requests and commands are requests to devices: among them this channel's own,
+    // which come back to it over the group or broadcast address.
 }
 
 void ChannelCore::OnChallenge(const wire::Challenge& challenge, DatagramSink& sink) {
@@ -196,8 +219,12 @@ void ChannelCore::OnReply(const wire::Reply& reply) {
 std::optional<Clock::time_point> ChannelCore::Tick(Clock::time_point now, DatagramSink& sink) {
     std::vector<std::vector<std::uint8_t>> retries;
     std::optional<Clock::time_point> next;
+    std::optional<std::string> unsentProbe;
+    CallbackSlot searchHandler;
     {
         std::lock_guard lock(m_mutex);
+        unsentProbe.swap(m_unsentProbe);
+        searchHandler = m_searchHandler;
         std::erase_if(m_exchanges,
                       [now](const Exchange& e) { return e.nextTry <= now && e.triesLeft == 0; });
         for (Exchange& exchange : m_exchanges) {
@@ -210,6 +237,7 @@ std::optional<Clock::time_point> ChannelCore::Tick(Clock::time_point now, Datagr
             next = next ? std::min(*next, exchange.nextTry) : exchange.nextTry;
         }
     }
+    if (unsentProbe) Notify(searchHandler, VESKOR_PROBE_NOT_SENT, *unsentProbe);
     for (const auto& retry : retries) sink.Send(retry);
     return next;
 }

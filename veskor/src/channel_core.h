@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 class DatagramSink {
 public:
     virtual ~DatagramSink() = default;
-    // True when the datagram left.
+    // True when the datagram left; else errno says why.
     virtual bool Send(std::span<const std::uint8_t> datagram) = 0;
 };
 
@@ -51,13 +51,15 @@ public:
 
     // Sends a probe asking for answers spread over kAnswerWindowMs, then a plain one for
     // devices that do not know the window; devices that do know it let their spread answer
-    // cover the plain probe. True when both left.
+    // cover the plain probe. True when both left; else the next Tick tells the search handler
+    // why (VESKOR_PROBE_NOT_SENT), on the thread that runs the callbacks.
     bool Search(DatagramSink& sink);
     // False for bad arguments, or when the first datagram could not be sent.
     bool StartCommand(const DeviceTarget& target, std::int32_t kind, const void* payload,
                       Clock::time_point now, DatagramSink& sink);
     void Receive(std::span<const std::uint8_t> datagram, DatagramSink& sink);
-    // Retries and gives up commands that are due; returns when it wants to run next.
+    // Reports a probe that could not be sent, retries and gives up commands that are due;
+    // returns when it wants to run next.
     std::optional<Clock::time_point> Tick(Clock::time_point now, DatagramSink& sink);
 
     std::size_t OpenCommands() const;
@@ -73,7 +75,8 @@ private:
     mutable std::mutex m_mutex;
     CallbackSlot m_searchHandler;
     CallbackSlot m_replyHandler;
-    std::vector<Exchange> m_exchanges;  // oldest first
+    std::vector<Exchange> m_exchanges;         // oldest first
+    std::optional<std::string> m_unsentProbe;  // why a probe did not leave, until reported
 };
 
 }  // namespace veskor
