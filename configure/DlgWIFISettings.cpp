@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 
-#include <algorithm>
-#include <cstring>
 #include <set>
 
 #include "app/debug_trace.h"
@@ -250,25 +248,16 @@ void DlgWIFISettings::ShowSurvey(const std::vector<WirelessAccessPoint>& network
 void DlgWIFISettings::OnClickNetworkList(int row) {
     const int mark = m_list->GetSelectionMark();
     if (row == -1 || mark == -1) return;
-    WirelessAccessPoint network{};
-    char* const fields[] = {network.wessid, network.wrssi, network.wauth, network.wenc,
-                            network.wchannel};
-    const size_t sizes[] = {sizeof network.wessid, sizeof network.wrssi, sizeof network.wauth,
-                            sizeof network.wenc, sizeof network.wchannel};
-    for (int column = 1; column <= 5; ++column) {
-        const std::string text = m_list->GetItemText(mark, column).toStdString();
-        std::memcpy(fields[column - 1], text.data(), std::min(text.size(), sizes[column - 1] - 1));
-    }
-    ShowNetwork(network);
+    ShowNetwork(m_list->GetItemText(mark, 1), m_list->GetItemText(mark, 3),
+                m_list->GetItemText(mark, 4));
 }
 
-void DlgWIFISettings::ShowNetwork(const WirelessAccessPoint& network) {
-    SetWindowText(ControlById(this, kSsid), QString::fromUtf8(network.wessid));
-    for (const auto& [id, text] :
-         {std::pair{kAuth, network.wauth}, std::pair{kEnc, network.wenc}}) {
+void DlgWIFISettings::ShowNetwork(const QString& ssid, const QString& auth, const QString& enc) {
+    SetWindowText(ControlById(this, kSsid), ssid);
+    for (const auto& [id, text] : {std::pair{kAuth, auth}, std::pair{kEnc, enc}}) {
         // An empty text would match every choice: it names none.
-        if (text[0] == '\0') continue;
-        const int index = FindChoiceStartingWith(Combo(id), QString::fromUtf8(text));
+        if (text.isEmpty()) continue;
+        const int index = FindChoiceStartingWith(Combo(id), text);
         if (index != -1) Combo(id)->setCurrentIndex(index);
     }
     Combo(kMode)->setCurrentIndex(0);

@@ -48,7 +48,8 @@ private:
 
     void ShowWirelessSettings(const WirelessAttr& attr);
     void ShowSurvey(const std::vector<WirelessAccessPoint>& networks);
-    void ShowNetwork(const WirelessAccessPoint& network);
+    // The fields of a network picked in the list: its name and security; the key is emptied.
+    void ShowNetwork(const QString& ssid, const QString& auth, const QString& enc);
     void EnableWifiFields(bool enable);
     void EnableEditFields(bool enable);
     void SetStatus(const char* text);
