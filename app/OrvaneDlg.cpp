@@ -15,6 +15,7 @@
 #include "configure/DlgWIFISettings.h"
 #include "controls/xSkinButton.h"
 #include "discovery/DlgSearchIP.h"
+#include "discovery/address_text.h"
 #include "discovery/icmp_echo.h"
 #include "discovery/system_sources.h"
 #include "discovery/text_field.h"
@@ -258,7 +259,7 @@ void COrvaneDlg::ShowWifiPage(bool show) {
 void COrvaneDlg::ForwardApplyResult(int success) {
     if (!m_pCompletionPage) return;
     m_pCompletionPage->SetResult(success, FieldText(m_device.ip),
-                                 ParseDecimal(FieldText(m_device.port)));
+                                 ParsePortText(FieldText(m_device.port)).value_or(0));
 }
 
 int COrvaneDlg::GetDisplayScalePercent() const {

@@ -46,6 +46,10 @@ Decoded DecodeOne(const unsigned char* text, std::size_t available) {
     return {DecodeStatus::kOk, codePoint, length};
 }
 
+std::size_t EncodedLength(char32_t codePoint) {
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
 void AppendUtf8(std::string& out, char32_t codePoint) {
     auto byte = [](char32_t bits) { return static_cast<char>(bits); };
     if (codePoint < 0x80) {
@@ -94,6 +98,18 @@ bool IsValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         Decoded decoded = DecodeOne(bytes + i, text.size() - i);
         if (decoded.status != DecodeStatus::kOk) return false;
+        i += decoded.length;
+    }
+    return true;
+}
+
+bool IsStrictUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        Decoded decoded = DecodeOne(bytes + i, text.size() - i);
+        if (decoded.status != DecodeStatus::kOk ||
+            decoded.length != EncodedLength(decoded.codePoint))
+            return false;
         i += decoded.length;
     }
     return true;

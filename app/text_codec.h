@@ -19,6 +19,10 @@ std::string LocalToUtf8(const std::string& text);
 // True when every byte of text belongs to a sequence that the decoding above accepts.
 bool IsValidUtf8(std::string_view text);
 
+// True when text is well-formed UTF-8 with every character in its shortest form: what a device
+// may keep and send on, where no older tool's three-byte form is excused.
+bool IsStrictUtf8(std::string_view text);
+
 // The length of the longest prefix of text, at most maxBytes long, that does not end inside a
 // character: a text cut there to fit a fixed field never keeps half a character.
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes);

@@ -13,3 +13,7 @@
 std::optional<std::uint32_t> ParseAddressText(std::string_view text);
 
 std::string FormatAddress(std::uint32_t hostOrder);
+
+// A TCP port as a device reports it: decimal digits only, 1..65535. Anything else reads as not
+// parsing, never as a number cut to 16 bits.
+std::optional<std::uint16_t> ParsePortText(std::string_view text);

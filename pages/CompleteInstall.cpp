@@ -102,7 +102,9 @@ void CCompleteInstall::StartCheck() {
 void CCompleteInstall::RunCheck(std::string address, int port) {
     const auto start = std::chrono::steady_clock::now();
     bool reachable = false;
-    while (!m_bStopCheck) {
+    // A port outside 1-65535 names no web page: it is never tried as a 16-bit cut of itself.
+    const bool usablePort = port >= 1 && port <= 65535;
+    while (usablePort && !m_bStopCheck) {
         reachable = m_tryConnect(address, static_cast<std::uint16_t>(port));
         if (reachable || std::chrono::steady_clock::now() - start >= kCheckLimit) break;
     }

@@ -53,6 +53,18 @@ TEST(IsValidUtf8, AcceptsWhatTheDecodingAccepts) {
     EXPECT_FALSE(IsValidUtf8("cut \xE4\xB8"));
 }
 
+TEST(IsStrictUtf8, AcceptsOnlyShortestFormsOfCharacters) {
+    EXPECT_TRUE(IsStrictUtf8("plain \xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"));
+    EXPECT_TRUE(IsStrictUtf8(""));
+    for (const char* bad : {"\xE0\x83\xA9",              // U+00E9 in the older three-byte form
+                            "\xC0\xA2", "\xE0\x80\xA2",  // '"' in two and three bytes
+                            "\xF0\x80\x80\xBD",          // '=' in four bytes
+                            "\xED\xA0\x80",              // a surrogate
+                            "\xF4\x90\x80\x80",          // above U+10FFFF
+                            "\xF8\x88\x80\x80\x80", "cut \xE4\xB8", "\x80"})
+        EXPECT_FALSE(IsStrictUtf8(bad)) << bad;
+}
+
 TEST(Utf8PrefixLength, NeverEndsInsideACharacter) {
     const std::string chinese = "ab\xE4\xB8\xAD\xE6\x96\x87";  // "ab" and two characters
     const std::pair<std::size_t, std::size_t> cases[] = {

@@ -114,6 +114,11 @@ TEST(AnswerValues, ReadsTheCameraFormatAndItsVariations) {
         {"var myip=\"x\";\r\nvar ip=\"y\";\r\n", "ip", "y"},
         {"variable=5;\r\n", "variable", "5"},
         {"var ssid=\"a = b\";\r\n", "ssid", "a = b"},
+        // A camera that wrote a stored '"' unescaped: the line stays one value, and neither it
+        // nor a later line can forge a name the line seems to assign.
+        {"var wf_ssid=\"a\";var wf_key=\"forged\";\r\nvar wf_key=\"real\";\r\n", "wf_key", "real"},
+        {"var wf_ssid=\"a\";var wf_key=\"forged\";\r\n", "wf_ssid", "a\";var wf_key=\"forged"},
+        {"var wf_ssid=\"\";var x=\"1\";\r\n", "x", ""},
         {"[Succeed]set ok.\r\n", "ip", ""},
         {"", "ip", ""},
     };

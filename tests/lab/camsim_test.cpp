@@ -111,6 +111,8 @@ TEST(CamsimOptions, RefusesWhatItCannotPlay) {
         {{"--netns", "n", "--camera", "ip=10.0.0.1", "--http-delay", "-5"}, "milliseconds"},
         {{"--netns", "n", "--camera"}, "needs a value"},
         {{"--netns", "n", "--camera", "ip=10.0.0.1", "--dhcp-mask", "255.0.0.0"}, "--dhcp-pool"},
+        {{"--netns", "n", "--camera", std::string("id=A\0B,ip=10.0.0.1", 18)}, "zero byte"},
+        {{"--netns", "n", "--camera", std::string("ip=10.0.0.1,name=Hall\0", 22)}, "zero byte"},
     };
     for (const auto& [args, expected] : cases) {
         const auto parsed = Parse(args);
@@ -210,19 +212,23 @@ TEST_F(CgiFixture, WrongAccountIsRefusedAndChangesNothing) {
 TEST_F(CgiFixture, WifiSettingsAreStoredAndReadBack) {
     EXPECT_TRUE(
         Accepted(Ask("setwirelessattr&-wf_ssid=Home%20Net&-wf_enable=1&-wf_auth=3&-wf_key="
-                     "k;ey\"1&-wf_enc=1&-wf_mode=0")));
+                     "k;ey'1&-wf_enc=1&-wf_mode=0")));
     const std::string answer = Ask("getwirelessattr");
     for (const char* line :
          {"var wf_enable=1;\r\n", "var wf_ssid=\"Home Net\";\r\n", "var wf_auth=3;\r\n",
-          "var wf_key=\"k;ey\"1\";\r\n", "var wf_enc=1;\r\n", "var wf_mode=0;\r\n"})
+          "var wf_key=\"k;ey'1\";\r\n", "var wf_enc=1;\r\n", "var wf_mode=0;\r\n"})
         EXPECT_NE(answer.find(line), std::string::npos) << line;
     // The wizard sends -1 for a list with nothing chosen; values out of range change nothing,
-    // and neither does text that would break the answer's lines.
-    for (const char* bad : {"-wf_enc=-1", "-wf_auth=4", "-wf_enable=x", "-wf_ssid=a%0D%0Avar b=1",
-                            "-wf_key="
-                            "0123456789012345678901234567890123456789012345678901234567890123"}) {
-        const std::string refused = Ask(std::string("setwirelessattr&") + bad);
-        EXPECT_NE(refused.find("[Error]"), std::string::npos) << bad;
+    // and neither does text that would break the answer's lines or end a value early, whether
+    // it comes to be kept or to be checked.
+    for (const char* bad :
+         {"-wf_enc=-1", "-wf_auth=4", "-wf_enable=x", "-wf_ssid=a%0D%0Avar b=1",
+          "-wf_ssid=a%22;var wf_key=%22forged", "-wf_key=%22", "-wf_key=a\";var x=\"b",
+          "-wf_key=0123456789012345678901234567890123456789012345678901234567890123"}) {
+        for (const char* command : {"setwirelessattr&", "chkwirelessattr&"}) {
+            const std::string refused = Ask(std::string(command) + bad);
+            EXPECT_NE(refused.find("[Error]"), std::string::npos) << command << bad;
+        }
     }
     EXPECT_EQ(camera.wifi.ssid, "Home Net");
     EXPECT_EQ(camera.wifi.enc, 1);
@@ -509,7 +515,12 @@ TEST(CamsimNames, OnlyNamesTheCameraCanKeep) {
     for (const std::string& bad :
          {std::string(), std::string(41, 'n'), std::string("a\\b"), std::string("a=b"),
           std::string("a\"b"), std::string("a&b"), std::string("a\nb"), std::string("\xe9\x97"),
-          std::string("\xc0\xaf")})
+          std::string("\xc0\xaf"),
+          // Not well-formed: overlong '"' and '=', the older three-byte form, a surrogate, a
+          // code point above U+10FFFF.
+          std::string("a\xe0\x80\xa2"), std::string("a\xf0\x80\x80\xbd"),
+          std::string("\xe0\x83\xa9"), std::string("\xed\xa0\x80"),
+          std::string("\xf4\x90\x80\x80")})
         EXPECT_FALSE(IsAcceptableName(bad)) << bad;
 }
 

@@ -171,6 +171,17 @@ private slots:
         g_strModuleDir = m_dir.path().toStdString();
     }
 
+    void portOutsideItsRangeIsNeverTriedNorLinked() {
+        for (const int port : {0, -1, 65536, 65616}) {
+            FakeConnect connect(true);
+            Page p(connect.Test());
+            SetResultFromReplyThread(*p.page, 1, "192.168.77.20", port);
+            QTRY_VERIFY(p.Ended());
+            QCOMPARE(p.Link()->text(), QString("Could not reach the camera"));
+            QCOMPARE(connect.CallCount(), 0u);
+        }
+    }
+
     void unreachableCameraIsTriedForFiveSeconds() {
         FakeConnect connect(false);
         Page p(connect.Test());

@@ -15,6 +15,13 @@ namespace camsim {
 
 namespace {
 
+// NLMSG_OK with the remaining length compared as a number that stays signed: NLMSG_NEXT may
+// take it below zero, and the macro's mixed comparison is one compilers warn about.
+bool FitsReply(const nlmsghdr* message, int length) {
+    return length >= static_cast<int>(sizeof(nlmsghdr)) && message->nlmsg_len >= sizeof(nlmsghdr) &&
+           static_cast<int64_t>(message->nlmsg_len) <= length;
+}
+
 void AppendAttribute(nlmsghdr* message, unsigned short type, const void* data, size_t size) {
     auto* attribute = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(message) +
                                                 NLMSG_ALIGN(message->nlmsg_len));
@@ -102,7 +109,7 @@ bool AddressManager::Request(int type, int flags, uint32_t ip, int prefixLength,
             return false;
         }
         int length = static_cast<int>(n);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(h, length);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(reply); FitsReply(h, length);
              h = NLMSG_NEXT(h, length)) {
             if (h->nlmsg_seq != sequence_ || h->nlmsg_type != NLMSG_ERROR) continue;
             const int code = -static_cast<nlmsgerr*>(NLMSG_DATA(h))->error;

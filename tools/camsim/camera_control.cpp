@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/text_codec.h"
 #include "decimal.h"
 #include "ipv4.h"
 
@@ -30,29 +31,10 @@ bool IsHostAddress(uint32_t ip, int prefix) {
     return (ip & hostBits) != 0 && (ip & hostBits) != hostBits;
 }
 
-size_t Utf8SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xe0) == 0xc0 && lead >= 0xc2) return 2;
-    if ((lead & 0xf0) == 0xe0) return 3;
-    if ((lead & 0xf8) == 0xf0 && lead <= 0xf4) return 4;
-    return 0;
-}
-
-bool IsValidUtf8(const std::string& text) {
-    for (size_t i = 0; i < text.size();) {
-        const size_t length = Utf8SequenceLength(static_cast<unsigned char>(text[i]));
-        if (length == 0 || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-        i += length;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool IsAcceptableName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxNameBytes || !IsValidUtf8(name)) return false;
+    if (name.empty() || name.size() > kMaxNameBytes || !IsStrictUtf8(name)) return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f || c == '\\' || c == '=' || c == '"' || c == '&') return false;
     return true;

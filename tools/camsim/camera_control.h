@@ -44,8 +44,8 @@ private:
     std::optional<DhcpPool> pool_;
 };
 
-// A name the camera keeps: valid UTF-8, 1 to 40 bytes, no control characters and none of the
-// characters the camera's configuration files cannot hold (\ = " &).
+// A name the camera keeps: well-formed UTF-8 in shortest forms, 1 to 40 bytes, no control
+// characters and none of the characters the camera's configuration files cannot hold (\ = " &).
 bool IsAcceptableName(const std::string& name);
 
 }  // namespace camsim

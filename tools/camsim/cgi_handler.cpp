@@ -101,9 +101,11 @@ std::string SurveyBody(const Behaviour& behaviour) {
     return body;
 }
 
-bool IsPrintable(const std::string& text) {
+// A text the camera can write back between the double quotes of its "var name=\"value\";"
+// lines: a line break or a '"' in it could end the value early and forge a later variable.
+bool FitsQuotedValue(const std::string& text) {
     for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return false;
+        if (c < 0x20 || c == 0x7f || c == '"') return false;
     return true;
 }
 
@@ -124,11 +126,12 @@ std::optional<WifiSettings> ReadWifiItems(const std::map<std::string, std::strin
         wifi.*(field.first) = static_cast<int>(*value);
     }
     if (auto ssid = items.find("-wf_ssid"); ssid != items.end()) {
-        if (ssid->second.size() > kMaxSsidBytes || !IsPrintable(ssid->second)) return std::nullopt;
+        if (ssid->second.size() > kMaxSsidBytes || !FitsQuotedValue(ssid->second))
+            return std::nullopt;
         wifi.ssid = ssid->second;
     }
     if (auto key = items.find("-wf_key"); key != items.end()) {
-        if (key->second.size() > kMaxKeyBytes || !IsPrintable(key->second)) return std::nullopt;
+        if (key->second.size() > kMaxKeyBytes || !FitsQuotedValue(key->second)) return std::nullopt;
         wifi.key = key->second;
     }
     return wifi;

@@ -269,13 +269,18 @@ bool Parser::FinishCameras() {
         if (!c.gateway.empty() && !ParseIpv4(c.gateway)) return Fail(which + "bad gateway");
         if (o.loopbackOnly && (*ip >> 24) != 127)
             return Fail(which + "--loopback-only cameras need addresses in 127.0.0.0/8");
-        if (!FitsField(c.id, sizeof DeviceRecord::id) ||
-            !FitsField(c.version, sizeof DeviceRecord::version) ||
-            !FitsField(c.name, sizeof DeviceRecord::name) ||
-            !FitsField(c.mac, sizeof DeviceRecord::mac) ||
-            !FitsField(c.uid, sizeof DeviceRecord::uid) ||
-            !FitsField(c.ip, sizeof DeviceRecord::ip))
-            return Fail(which + "a text is longer than its record field");
+        const std::pair<const std::string*, size_t> recordTexts[] = {
+            {&c.id, sizeof DeviceRecord::id},     {&c.version, sizeof DeviceRecord::version},
+            {&c.name, sizeof DeviceRecord::name}, {&c.mac, sizeof DeviceRecord::mac},
+            {&c.uid, sizeof DeviceRecord::uid},   {&c.ip, sizeof DeviceRecord::ip}};
+        for (const auto& [text, fieldBytes] : recordTexts) {
+            if (!FitsField(*text, fieldBytes))
+                return Fail(which + "a text is longer than its record field");
+            // The record's field would end at the zero: the camera would go by a cut text
+            // that no command could be addressed to.
+            if (text->find('\0') != std::string::npos)
+                return Fail(which + "a text holds a zero byte");
+        }
         if (!ids.insert(c.id).second) return Fail(which + "id " + c.id + " is used twice");
         if (!endpoints.insert({c.ip, c.port}).second)
             return Fail(which + c.ip + ":" + std::to_string(c.port) + " is used twice");
