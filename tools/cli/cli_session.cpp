@@ -76,9 +76,13 @@ CliSession::~CliSession() {
     VeskorDestroy(m_broadcast);
 }
 
-int32_t CliSession::OnFound(int32_t, const char*, const void* record, void* context) {
-    if (record == nullptr) return 0;
+int32_t CliSession::OnFound(int32_t code, const char* text, const void* record, void* context) {
     auto* session = static_cast<CliSession*>(context);
+    {
+        std::lock_guard lock(session->m_mutex);
+        if (NoteProbeReport(code, text, session->m_facts)) return 0;
+    }
+    if (record == nullptr) return 0;
     FoundDevice found;
     std::memcpy(&found.record, record, sizeof found.record);
     found.adapter = session->AdapterOf(found.record);
@@ -160,6 +164,7 @@ void CliSession::Search(const SearchRounds& rounds,
         m_devices.clear();
         m_deviceIndex.clear();
         m_reported = 0;
+        m_facts = {};
     }
     const auto deadline = rounds.seconds ? After(*rounds.seconds) : Clock::time_point::max();
     for (int cycle = 0; rounds.seconds || cycle < rounds.cycles; ++cycle) {
@@ -171,6 +176,13 @@ void CliSession::Search(const SearchRounds& rounds,
         if (!Collect(Clock::now(), onFound, done)) return;
     }
     Collect(rounds.seconds ? deadline : Clock::now() + kLastAnswers, onFound, done);
+}
+
+SearchFacts CliSession::Facts() {
+    std::lock_guard lock(m_mutex);
+    SearchFacts facts = m_facts;
+    facts.adapterWithAddress = !m_adapters.empty();
+    return facts;
 }
 
 std::optional<FoundDevice> CliSession::Latest(const std::string& id) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "discovery/adapter_table.h"
+#include "discovery/search_diagnosis.h"
 #include "veskor.h"
 
 struct CommandReply {
@@ -55,6 +56,8 @@ public:
     void Search(
         const SearchRounds& rounds, const std::function<void(const FoundDevice&)>& onFound,
         const std::function<bool()>& done = [] { return false; });
+    // What the running or last search saw besides devices: probes heard, probes not sent.
+    SearchFacts Facts();
     // The latest record of a device found by the running or last search.
     std::optional<FoundDevice> Latest(const std::string& id);
 
@@ -85,6 +88,7 @@ private:
     std::vector<FoundDevice> m_devices;  // in the order of their first answer
     std::unordered_map<std::string, std::size_t> m_deviceIndex;  // id -> m_devices
     std::size_t m_reported = 0;  // m_devices handed to onFound so far
+    SearchFacts m_facts;         // of the running or last search
     std::vector<CommandReply> m_replies;
     std::chrono::steady_clock::time_point m_commandSent;
     VeskorHandle m_multicast = nullptr;

@@ -1,5 +1,5 @@
 // orvane-cli search: lists the devices that answer, one line (or JSON object) each, as soon as
-// each is found.
+// each is found; when none does, says on stderr what the search saw that explains it.
 
 #include <cstdio>
 
@@ -51,6 +51,9 @@ int RunSearch(Arguments& arguments) {
         anyFound = true;
         std::printf("%s\n", FoundLine(device, json).c_str());
     });
-    if (!anyFound) return Failure("search", "no device answered");
-    return kExitOk;
+    if (anyFound) return kExitOk;
+    const SearchDiagnosis why = DiagnoseEmptySearch(session->Facts(), DiagnosisFront::kCommandLine);
+    const int status = Failure("search", "no device answered. " + why.summary);
+    for (const std::string& line : why.details) std::fprintf(stderr, "  %s\n", line.c_str());
+    return status;
 }

@@ -33,7 +33,8 @@ const CliCommand kCommands[] = {
      "  without --interface every adapter with an IPv4 address is searched and each line\n"
      "  names the adapter whose subnet holds the camera (adapter=- when none does); lines\n"
      "  come out as cameras answer; the search takes the wizard's rounds (INTERVAL and\n"
-     "  MAX_TIMES in settings.ini, about 1 s) unless --seconds is given",
+     "  MAX_TIMES in settings.ini, about 1 s) unless --seconds is given; when none answers,\n"
+     "  stderr says why as far as the search can tell (exit status 1)",
      "lists the devices that answer a search, one line each", RunSearch},
     {"set-network", "ID --ip A --mask M --gateway G [--dhcp] " ORVANE_DEVICE_COMMAND_TAIL,
      "gives a device new network settings", RunSetNetwork},
