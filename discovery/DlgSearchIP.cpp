@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "discovery/text_field.h"
 #include "platform/combo_items.h"
 #include "platform/desktop.h"
+#include "platform/handover.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/thread_handle.h"
@@ -146,6 +148,8 @@ void CDlgSearchIP::StartSearch() {
     if (m_bStopping) return;
     m_table.ClearDevices();
     StopSearch();
+    ++m_nSearchRun;
+    RestoreHint();
     // The search thread binds the card chosen now, if this search opens the channels.
     const int chosen = m_adapterBox->currentIndex();
     m_strChosenAdapter = chosen < 0 ? std::string() : m_adapterBox->itemText(chosen).toStdString();
@@ -183,6 +187,7 @@ void CDlgSearchIP::EnableNext(bool enable) {
 }
 
 void CDlgSearchIP::AppendRow(int index, const DeviceRecord& record) {
+    RestoreHint();
     m_list->InsertItem(index, QString::number(index + 1));
     const std::string texts[] = {FieldText(record.ip),      Utf8ToLocal(record.name, kNameBytes),
                                  FieldText(record.mac),     FieldText(record.uid),
@@ -218,6 +223,37 @@ void CDlgSearchIP::PostFoundRecord(SearchChannel channel, std::unique_ptr<Device
     if (first)
         PostPrivateMessage(this, channel == SearchChannel::kBroadcast ? WM_FOUND_BY_BROADCAST
                                                                       : WM_FOUND_BY_MULTICAST);
+}
+
+void CDlgSearchIP::ReportSearchEnd(const SearchFacts& facts) {
+    // The page may be gone by the time the user-interface thread gets to it.
+    PostToUiThread([page = QPointer<CDlgSearchIP>(this), run = m_nSearchRun, facts] {
+        if (page) page->ShowWhyNothingFound(run, facts);
+    });
+}
+
+void CDlgSearchIP::ShowWhyNothingFound(int run, const SearchFacts& facts) {
+    if (run != m_nSearchRun || m_table.Count() > 0) return;
+    {
+        std::lock_guard lock(m_foundMutex);
+        if (!m_found.empty()) return;
+    }
+    const SearchDiagnosis why = DiagnoseEmptySearch(facts, DiagnosisFront::kWizard);
+    QWidget* hint = ControlById(this, kHint);
+    if (!m_usualHint) m_usualHint = WindowText(hint);
+    SetWindowText(hint, Text(why.summary));
+    // The commands that mend it do not fit on the line.
+    QString tip = Text(why.summary);
+    for (const std::string& line : why.details) tip += "\n" + Text(line);
+    hint->setToolTip(tip);
+}
+
+void CDlgSearchIP::RestoreHint() {
+    if (!m_usualHint) return;
+    QWidget* hint = ControlById(this, kHint);
+    SetWindowText(hint, *m_usualHint);
+    hint->setToolTip({});
+    m_usualHint.reset();
 }
 
 void CDlgSearchIP::TakeFoundRecords() {

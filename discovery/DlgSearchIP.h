@@ -4,9 +4,11 @@
 // the next page, opens a camera's web page and copies a camera's UID.
 
 #include <QPixmap>
+#include <QString>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,7 @@ private:
     std::string ChosenAdapterText() override { return m_strChosenAdapter; }
     void ReportOpenFailure() override;
     void PostFoundRecord(SearchChannel channel, std::unique_ptr<DeviceRecord> copy) override;
+    void ReportSearchEnd(const SearchFacts& facts) override;
 
     void SetupList();
     void FillAdapterBox(const AdapterSource& adapters);
@@ -70,6 +73,10 @@ private:
     void CopyUid();
     void EnableNext(bool enable);
     void StopSearch();
+    // The hint line says why search `run` found nothing, unless it found something meanwhile
+    // or a newer search started; the next search or a camera found gives the hint back.
+    void ShowWhyNothingFound(int run, const SearchFacts& facts);
+    void RestoreHint();
 
     CWizardFrame* m_pFrame;
     QPixmap m_background;
@@ -80,6 +87,11 @@ private:
     bool m_bStopping = false;
     // The network card chosen when the search started; read by the search thread.
     std::string m_strChosenAdapter;
+    // Counts the searches started, so that a late word on an older one is not shown; read by
+    // the search thread.
+    int m_nSearchRun = 0;
+    // The hint line's own text while it says why nothing was found.
+    std::optional<QString> m_usualHint;
     // The row of the last right click on a row; -1 at start and after one below the rows.
     int m_nContextRow = -1;
 

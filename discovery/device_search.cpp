@@ -35,6 +35,10 @@ const AdapterEntry& ChooseAdapter(const AdapterTable& adapters, const std::strin
 
 void DeviceSearch::RunSearch() {
     m_nStop.store(0);
+    {
+        std::lock_guard lock(m_factsMutex);
+        m_facts = {};
+    }
     if (!m_hMulticastChannel || !m_hBroadcastChannel) {
         if (OpenChannels() != 0) return;
     }
@@ -47,6 +51,16 @@ void DeviceSearch::RunSearch() {
         if (m_hBroadcastChannel) m_library.Search(m_hBroadcastChannel);
         if (m_nStop.load() == 1) return;
     }
+    m_host.ReportSearchEnd(Facts());
+}
+
+SearchFacts DeviceSearch::Facts() {
+    const bool anyAddress = std::any_of(std::begin(m_adapters), std::end(m_adapters),
+                                        [](const AdapterEntry& e) { return e.addressCount > 0; });
+    std::lock_guard lock(m_factsMutex);
+    SearchFacts facts = m_facts;
+    facts.adapterWithAddress = anyAddress;
+    return facts;
 }
 
 // Opens the channels that are not open yet. A channel that opened is handed to the frame at
@@ -85,17 +99,28 @@ bool DeviceSearch::RegisterHandlers() {
     return m_bMulticastHandler || m_bBroadcastHandler;
 }
 
-int32_t DeviceSearch::OnBroadcastReply(int32_t, const char*, const void* record, void* context) {
-    return static_cast<DeviceSearch*>(context)->OnSearchReply(SearchChannel::kBroadcast, record);
+int32_t DeviceSearch::OnBroadcastReply(int32_t code, const char* text, const void* record,
+                                       void* context) {
+    return static_cast<DeviceSearch*>(context)->OnSearchReply(SearchChannel::kBroadcast, code, text,
+                                                              record);
 }
 
-int32_t DeviceSearch::OnMulticastReply(int32_t, const char*, const void* record, void* context) {
-    return static_cast<DeviceSearch*>(context)->OnSearchReply(SearchChannel::kMulticast, record);
+int32_t DeviceSearch::OnMulticastReply(int32_t code, const char* text, const void* record,
+                                       void* context) {
+    return static_cast<DeviceSearch*>(context)->OnSearchReply(SearchChannel::kMulticast, code, text,
+                                                              record);
 }
 
-// Runs on a library thread: copies the record and posts it; touches nothing of the table.
-int32_t DeviceSearch::OnSearchReply(SearchChannel channel, const void* record) {
-    if (!record || m_nStop.load() == 1) return 0;
+// Runs on a library thread: copies the record and posts it, or notes what became of a probe;
+// touches nothing of the table.
+int32_t DeviceSearch::OnSearchReply(SearchChannel channel, int32_t code, const char* text,
+                                    const void* record) {
+    if (m_nStop.load() == 1) return 0;
+    {
+        std::lock_guard lock(m_factsMutex);
+        if (NoteProbeReport(code, text, m_facts)) return 0;
+    }
+    if (!record) return 0;
     auto copy = std::make_unique<DeviceRecord>();
     std::memcpy(copy.get(), record, sizeof(DeviceRecord));
     m_host.PostFoundRecord(channel, std::move(copy));

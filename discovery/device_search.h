@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "discovery/adapter_table.h"
+#include "discovery/search_diagnosis.h"
 #include "veskor.h"
 
 // The search library operations that the search uses. VeskorSearchLibrary() calls the real
@@ -42,6 +44,9 @@ public:
     // Passes a record found on `channel` to the page's user-interface thread (a library
     // thread).
     virtual void PostFoundRecord(SearchChannel channel, std::unique_ptr<DeviceRecord> copy) = 0;
+    // The search ran all its cycles (it was not stopped); what it saw besides devices, for
+    // saying why none was found (search thread).
+    virtual void ReportSearchEnd(const SearchFacts& facts) = 0;
 };
 
 // The probe counts and pauses that a search accepts.
@@ -59,7 +64,8 @@ public:
 
     // The search thread's body: opens the channels at the first search of the run, then runs
     // m_nMaxTimes cycles of a multicast probe, a pause of m_nInterval ms and a broadcast probe,
-    // ending early at the end of a cycle once m_nStop is 1.
+    // ending early at the end of a cycle once m_nStop is 1. A search that ran all its cycles
+    // reports what it saw to the host.
     void RunSearch();
     // Asks a running search to end; records that arrive from now on are dropped until the
     // next search starts.
@@ -79,10 +85,15 @@ private:
                                     void* context);
     static int32_t OnMulticastReply(int32_t code, const char* text, const void* record,
                                     void* context);
-    int32_t OnSearchReply(SearchChannel channel, const void* record);
+    int32_t OnSearchReply(SearchChannel channel, int32_t code, const char* text,
+                          const void* record);
+    SearchFacts Facts();
 
     SearchLibrary& m_library;
     SearchHost& m_host;
     bool m_bMulticastHandler = false;
     bool m_bBroadcastHandler = false;
+    // What the library reported of the running search's probes (library threads).
+    std::mutex m_factsMutex;
+    SearchFacts m_facts;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/desktop.h"
 #include "platform/message_box.h"
+#include "platform/window_text.h"
 #include "tests/devicelist/fake_search_library.h"
 #include "tests/devicelist/page_fixture.h"
 #include "tests/devicelist/record_fixture.h"
@@ -290,6 +291,44 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);  // not held up by the search the second click began
         const int probes = library->Count("search broadcast");
         QTRY_VERIFY(library->Count("search broadcast") > probes);  // one new search runs
+    }
+
+    void anEmptySearchSaysWhyInTheHintLine() {
+        QWidget* hint = ControlById(page, 1014);
+        const QString usual = WindowText(hint);
+        const auto fits = [hint] {
+            return hint->fontMetrics().horizontalAdvance(WindowText(hint)) <= hint->width();
+        };
+        ShowAndSearch();  // nothing answers, and not even the page's own probes come back
+        QTRY_VERIFY(WindowText(hint).contains("firewall"));
+        QVERIFY(fits());
+        QVERIFY(hint->toolTip().contains(
+            "sudo nft insert rule inet filter input udp dport { 12109, 12222 } accept"));
+
+        library->onSearch = [this](VeskorHandle channel) {
+            library->ReportProbe(channel, VESKOR_PROBE_NOT_SENT, "Network is unreachable");
+        };
+        UserClick(ControlById(page, 1003));  // Refresh
+        QTRY_COMPARE(WindowText(hint),
+                     QString("Probes not sent (Network is unreachable): choose another network "
+                             "card."));
+        QVERIFY(fits());
+
+        DeviceRecord late = Camera("z", "10.0.0.1");
+        library->Answer(library->broadcast, &late);
+        QTRY_COMPARE(list->GetItemCount(), 1);
+        QCOMPARE(WindowText(hint), usual);
+        QVERIFY(hint->toolTip().isEmpty());
+
+        // A search that finds a camera leaves the hint as it is.
+        library->onSearch = [this](VeskorHandle channel) {
+            DeviceRecord camera = Camera("a", "10.0.0.5");
+            library->Answer(channel, &camera);
+        };
+        UserClick(ControlById(page, 1003));
+        QTRY_COMPARE(library->Count("search broadcast"), 15);
+        QTest::qWait(50);
+        QCOMPARE(WindowText(hint), usual);
     }
 
     void escapeAndEnterDoNotEndThePage() {

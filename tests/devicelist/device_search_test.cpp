@@ -25,12 +25,14 @@ public:
         std::lock_guard lock(mutex);
         posted.emplace_back(channel, std::move(copy));
     }
+    void ReportSearchEnd(const SearchFacts& facts) override { ends.push_back(facts); }
     SearchLibrary::Handle handedMulticast = nullptr;
     SearchLibrary::Handle handedBroadcast = nullptr;
     std::string adapterText;
     int failures = 0;
     std::mutex mutex;
     std::vector<std::pair<SearchChannel, std::unique_ptr<DeviceRecord>>> posted;
+    std::vector<SearchFacts> ends;
 };
 
 void SetAdapter(AdapterTable& table, int slot, const char* description, const char* address) {
@@ -142,6 +144,29 @@ TEST_F(DeviceSearchTest, StopEndsTheSearchAtTheEndOfTheCycle) {
     search.RunSearch();
     EXPECT_EQ(library.Count("search multicast"), 1);
     EXPECT_EQ(library.Count("search broadcast"), 1);
+    EXPECT_TRUE(host.ends.empty());  // a stopped search says nothing of why nothing came
+}
+
+TEST_F(DeviceSearchTest, ASearchThatRanToItsEndReportsWhatBecameOfItsProbes) {
+    library.onSearch = [&](SearchLibrary::Handle handle) {
+        if (handle == library.multicast) {
+            library.ReportProbe(handle, VESKOR_PROBE_NOT_SENT, "Network is unreachable");
+        } else {
+            library.ReportProbe(handle, VESKOR_PROBE_HEARD);
+        }
+    };
+    search.RunSearch();  // an empty adapter table
+    SetAdapter(search.m_adapters, 3, "eth0", "10.0.0.2");
+    library.onSearch = nullptr;
+    search.RunSearch();  // each search starts from nothing
+    ASSERT_EQ(host.ends.size(), 2u);
+    EXPECT_FALSE(host.ends[0].adapterWithAddress);
+    EXPECT_EQ(host.ends[0].unsentReason, "Network is unreachable");
+    EXPECT_TRUE(host.ends[0].probesHeard);
+    EXPECT_TRUE(host.ends[1].adapterWithAddress);
+    EXPECT_EQ(host.ends[1].unsentReason, "");
+    EXPECT_FALSE(host.ends[1].probesHeard);
+    EXPECT_TRUE(host.posted.empty());  // reports of probes are no devices
 }
 
 TEST_F(DeviceSearchTest, AnswersArePostedAsCopiesUntilAStop) {

@@ -1,6 +1,6 @@
 #pragma once
 // A search library in process: records what the search asks of it and lets a test deliver
-// answers through the registered callbacks, from any thread.
+// answers and reports of probes through the registered callbacks, from any thread.
 
 #include <functional>
 #include <mutex>
@@ -49,12 +49,11 @@ public:
 
     // Delivers `record` as an answer on a channel, as a library thread would.
     void Answer(Handle handle, const DeviceRecord* record) {
-        Registration r;
-        {
-            std::lock_guard lock(mutex);
-            r = handle == multicast ? multicastHandler : broadcastHandler;
-        }
-        if (r.callback) r.callback(0, "", record, r.context);
+        Deliver(handle, VESKOR_ANSWER, "", record);
+    }
+    // Reports a probe heard on a channel, or one not sent with the system's reason.
+    void ReportProbe(Handle handle, int32_t code, const char* text = "") {
+        Deliver(handle, code, text, nullptr);
     }
 
     std::vector<std::string> Calls() {
@@ -77,6 +76,14 @@ private:
         VeskorCallback callback = nullptr;
         void* context = nullptr;
     };
+    void Deliver(Handle handle, int32_t code, const char* text, const DeviceRecord* record) {
+        Registration r;
+        {
+            std::lock_guard lock(mutex);
+            r = handle == multicast ? multicastHandler : broadcastHandler;
+        }
+        if (r.callback) r.callback(code, text, record, r.context);
+    }
     const char* Name(Handle handle) const {
         return handle == multicast ? "multicast" : handle == broadcast ? "broadcast" : "?";
     }
