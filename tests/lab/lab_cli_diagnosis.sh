@@ -52,7 +52,9 @@ in_pc sh -c "$command" || fail "running: $command"
 search
 [[ $exit_status == 0 ]] || fail "after the firewall was opened: exit $exit_status, $errors"
 
-# No address on any adapter.
+# No address on any adapter. The camera's spread answers to the last search may come up to
+# half a second after it ended: they are let pass first.
 in_pc ip -4 address flush dev eth0 || fail "flushing the PC's addresses"
+sleep 1
 expect_silence "No network card has an IPv4 address" "no address"
 exit $status
