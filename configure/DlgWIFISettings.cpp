@@ -12,6 +12,7 @@
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
+#include "discovery/address_text.h"
 #include "discovery/text_field.h"
 #include "platform/handover.h"
 #include "platform/message_box.h"
@@ -175,8 +176,8 @@ void DlgWIFISettings::ClearNetworkList() {
 
 CgiTarget DlgWIFISettings::Target() const {
     if (!m_pFrame) return {};
-    return {m_pFrame->m_strTargetAddress,
-            static_cast<uint16_t>(ParseDecimal(m_pFrame->m_strTargetPort)),
+    // A port text out of 1-65535 becomes 0, which the client refuses without sending.
+    return {m_pFrame->m_strTargetAddress, ParsePortText(m_pFrame->m_strTargetPort).value_or(0),
             m_pFrame->m_strTargetUser, m_pFrame->m_strTargetPassword};
 }
 

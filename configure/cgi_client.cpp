@@ -53,7 +53,8 @@ std::string AuthorizationFor(std::string_view unauthorized, std::string_view req
 CgiFailure RunCommand(const char* host, uint16_t port, const char* user, const char* password,
                       const char* requestLine, int timeoutMs, const CgiCancel* cancel,
                       std::string& answer) {
-    if (!host || !requestLine) return CgiFailure::kArguments;
+    // Port 0 is no camera's web port: nothing is sent there.
+    if (!host || !requestLine || port == 0) return CgiFailure::kArguments;
     CgiFailure failure =
         FetchAnswer(host, port, RequestText(requestLine, {}), timeoutMs, cancel, answer);
     if (failure == CgiFailure::kNone && StatusCode(answer) == kUnauthorized) {

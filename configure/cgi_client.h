@@ -59,7 +59,7 @@ inline constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
 // Why the last call of a client failed.
 enum class CgiFailure {
     kNone,
-    kArguments,    // a record or an argument was missing: nothing was sent
+    kArguments,    // a record or an argument was missing, or port 0: nothing was sent
     kUnreachable,  // no such host, no connection within 1000 ms, or the request could not go out
     kNoAnswer,     // connected, but the answer did not arrive (time-out or closed empty)
     kRefused,      // the camera answered 401: wrong account

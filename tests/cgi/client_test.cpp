@@ -255,6 +255,7 @@ TEST(CgiClient, MissingArgumentsSendNothing) {
         client.SearchWireless(kLoopback, port, "admin", nullptr, 1000, &list),
         client.GetCheckWireless(kLoopback, port, "admin", "pw", nullptr, 1000),
         client.SendCgiCommand(kLoopback, port, "admin", "pw", nullptr, 1000),
+        client.GetNetAttr(kLoopback, 0, "admin", "pw", 1000, &net),
     };
     for (std::size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], -1) << i;
     EXPECT_EQ(client.LastFailure(), CgiFailure::kArguments);
