@@ -282,12 +282,13 @@ bool CDlgSearchIP::event(QEvent* e) {
 void CDlgSearchIP::OpenWebPage(int row) {
     const DeviceRecord* record = m_table.Entry(row);
     if (!record) return;
-    // The address comes from the camera: only a real address becomes the host of the link.
+    // Address and port come from the camera: only a real address and a port in 1-65535 make
+    // a link.
     const std::string ip = FieldText(record->ip);
-    if (!ParseAddressText(ip)) return;
+    const std::optional<uint16_t> port = ParsePortText(FieldText(record->port));
+    if (!ParseAddressText(ip) || !port) return;
     char url[128];
-    std::snprintf(url, sizeof url, "http://%s:%d", ip.c_str(),
-                  ParseDecimal(FieldText(record->port)));
+    std::snprintf(url, sizeof url, "http://%s:%u", ip.c_str(), unsigned{*port});
     OpenUrl(url);
 }
 

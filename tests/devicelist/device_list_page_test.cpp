@@ -220,15 +220,16 @@ private slots:
             opened.push_back(url);
             return true;
         });
+        // Only a real address with a port in 1-65535 makes a link.
         cameras = {Camera("a", "10.0.0.5", "8080"), Camera("b", "10.0.0.6", ""),
-                   Camera("c", "10.0.0.7", "web"), Camera("d", "evil.example/x?", "80")};
+                   Camera("c", "10.0.0.7", "web"), Camera("d", "evil.example/x?", "80"),
+                   Camera("e", "10.0.0.8", "65616")};
         ShowAndSearch();
-        QTRY_COMPARE(list->GetItemCount(), 4);
-        for (int row = 0; row < 4; ++row) UserDoubleClickAt(list->viewport(), RowCentre(row));
+        QTRY_COMPARE(list->GetItemCount(), 5);
+        for (int row = 0; row < 5; ++row) UserDoubleClickAt(list->viewport(), RowCentre(row));
         UserDoubleClickAt(list->viewport(), BelowTheRows());
         SetOpenUrlHandler({});
-        QCOMPARE(opened, (std::vector<std::string>{"http://10.0.0.5:8080", "http://10.0.0.6:0",
-                                                   "http://10.0.0.7:0"}));
+        QCOMPARE(opened, (std::vector<std::string>{"http://10.0.0.5:8080"}));
     }
 
     void copyPutsTheRowsUidOnTheClipboard() {
