@@ -1,8 +1,8 @@
 #include "app/OrvaneApp.h"
 
 #include "app/OrvaneDlg.h"
-#include "app/crash_log.h"
-#include "app/settings.h"
+#include "base/crash_log.h"
+#include "base/settings.h"
 
 bool COrvaneApp::InitInstance() {
     g_strModuleDir = GetModuleDirectory();

@@ -8,9 +8,8 @@
 
 #include <algorithm>
 
-#include "app/settings.h"
-#include "app/sockets.h"
-#include "app/translate.h"
+#include "base/settings.h"
+#include "base/sockets.h"
 #include "configure/DlgModifyIP.h"
 #include "configure/DlgWIFISettings.h"
 #include "controls/xSkinButton.h"
@@ -24,6 +23,7 @@
 #include "pages/wizard_page.h"
 #include "platform/dialog_builder.h"
 #include "platform/dialog_units.h"
+#include "platform/translate.h"
 #include "platform/ui_map.h"
 #include "res/bitmaps.h"
 #include "res/dialog_templates.h"

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "app/settings.h"
-#include "app/wizard_frame.h"
+#include "base/settings.h"
+#include "pages/wizard_frame.h"
 
 class CxSkinButton;
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/debug_trace.h"
-#include "app/settings.h"
-#include "app/text_codec.h"
+#include "base/debug_trace.h"
+#include "base/settings.h"
+#include "base/text_codec.h"
 #include "configure/network_settings.h"
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"

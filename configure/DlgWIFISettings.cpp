@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "app/debug_trace.h"
-#include "app/settings.h"
+#include "base/debug_trace.h"
+#include "base/settings.h"
 #include "configure/wifi_survey.h"
 #include "controls/MyListCtrl.h"
 #include "controls/MyStatic.h"

@@ -1,6 +1,6 @@
 #include "configure/cgi_answer.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "configure/ascii_text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/debug_trace.h"
+#include "base/debug_trace.h"
 #include "configure/cgi_answer.h"
 #include "configure/cgi_connection.h"
 #include "configure/cgi_records.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/debug_trace.h"
+#include "base/debug_trace.h"
 #include "configure/http_answer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/text_codec.h"
+#include "base/text_codec.h"
 #include "discovery/text_field.h"
 
 namespace {

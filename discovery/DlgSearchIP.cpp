@@ -4,14 +4,13 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/settings.h"
-#include "app/text_codec.h"
+#include "base/settings.h"
+#include "base/text_codec.h"
 #include "controls/MyListCtrl.h"
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
@@ -25,7 +24,6 @@
 #include "platform/messages.h"
 #include "platform/thread_handle.h"
 #include "platform/window_text.h"
-#include "res/bitmaps.h"
 
 namespace {
 
@@ -97,7 +95,7 @@ CDlgSearchIP::CDlgSearchIP(QWidget* parent, SearchLibrary& library, const Adapte
     m_list = qobject_cast<CMyListCtrl*>(ControlById(this, kDeviceList));
     m_adapterBox = qobject_cast<QComboBox*>(ControlById(this, kAdapterBox));
     SetupList();
-    m_background = LoadBitmap(140);
+    UseTiledBackground();
     StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, kGroupBox)));
     for (int id : {kRefreshButton, kSortButton}) {
         auto* button = qobject_cast<CxSkinButton*>(ControlById(this, id));
@@ -312,10 +310,6 @@ void CDlgSearchIP::showEvent(QShowEvent* e) {
     StartSearch();
     if (m_pFrame) m_pFrame->m_device = DeviceRecord{};
     EnableNext(false);
-}
-
-void CDlgSearchIP::paintEvent(QPaintEvent*) {
-    QPainter(this).drawTiledPixmap(rect(), m_background);
 }
 
 void CDlgSearchIP::keyPressEvent(QKeyEvent* e) {

@@ -3,7 +3,6 @@
 // The user chooses the network card, searches again, sorts by address, chooses a camera for
 // the next page, opens a camera's web page and copies a camera's UID.
 
-#include <QPixmap>
 #include <QString>
 
 #include <memory>
@@ -12,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/wizard_frame.h"
 #include "discovery/device_search.h"
 #include "discovery/device_table.h"
+#include "pages/wizard_frame.h"
 #include "pages/wizard_page.h"
 
 class AdapterSource;
@@ -51,7 +50,6 @@ public:
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -79,7 +77,6 @@ private:
     void RestoreHint();
 
     CWizardFrame* m_pFrame;
-    QPixmap m_background;
     CMyListCtrl* m_list = nullptr;
     QComboBox* m_adapterBox = nullptr;
     ThreadHandle* m_hSearchThread = nullptr;

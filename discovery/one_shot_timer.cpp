@@ -1,6 +1,6 @@
 #include "discovery/one_shot_timer.h"
 
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 
 OneShotTimer::~OneShotTimer() {
     Cancel();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/text_codec.h"
+#include "base/text_codec.h"
 #include "configure/cgi_answer.h"
 #include "configure/cgi_records.h"
 #include "configure/http_answer.h"

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/ini_file.h"
-#include "app/settings.h"
-#include "app/text_codec.h"
+#include "base/ini_file.h"
+#include "base/settings.h"
+#include "base/text_codec.h"
 #include "fuzz_check.h"
 
 namespace {

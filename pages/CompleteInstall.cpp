@@ -1,17 +1,15 @@
 #include "pages/CompleteInstall.h"
 
-#include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTimerEvent>
 
 #include <chrono>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "controls/HyperLink.h"
 #include "controls/XPGroupBox.h"
 #include "pages/page_address.h"
-#include "res/bitmaps.h"
 
 namespace {
 
@@ -52,7 +50,7 @@ CCompleteInstall::CCompleteInstall(QWidget* parent, ConnectTest tryConnect)
 
     m_link->hide();
     m_progress->show();  // 0 to 100, at 0, as the template makes it
-    m_background = LoadBitmap(140);
+    UseTiledBackground();
     StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, kGroupBox)));
 }
 
@@ -169,9 +167,4 @@ void CCompleteInstall::timerEvent(QTimerEvent* event) {
         m_progress->setValue(next);
     }
     CWizardPage::timerEvent(event);
-}
-
-void CCompleteInstall::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), QBrush(m_background));
 }

@@ -3,7 +3,6 @@
 // then a link to the camera's web page once it answers at its new address, or a failure text.
 
 #include <QBasicTimer>
-#include <QPixmap>
 
 #include <atomic>
 #include <cstdint>
@@ -36,7 +35,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ShowWaiting();
@@ -50,7 +48,6 @@ private:
     QProgressBar* m_progress = nullptr;
     CHyperLink* m_link = nullptr;
     QBasicTimer m_progressTimer;
-    QPixmap m_background;
 
     ConnectTest m_tryConnect;
     std::string m_strAddress;

@@ -2,10 +2,11 @@
 
 #include <QPainter>
 
-#include "app/translate.h"
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
+#include "platform/translate.h"
+#include "res/bitmaps.h"
 #include "res/dialog_templates.h"
 
 ControlFactory SkinnedControls(ControlFactory pageFactory) {
@@ -55,6 +56,15 @@ void CWizardPage::resizeEvent(QResizeEvent* event) {
     m_layout.OnSize(this);
 }
 
+void CWizardPage::UseTiledBackground() {
+    m_tile = LoadBitmap(kTiledBackgroundBitmap);
+    m_bTiled = true;
+    update();
+}
+
 void CWizardPage::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), kPageBackground);
+    if (m_bTiled)
+        QPainter(this).drawTiledPixmap(rect(), m_tile);
+    else
+        QPainter(this).fillRect(rect(), kPageBackground);
 }

@@ -1,21 +1,24 @@
 #pragma once
 // How every page of the wizard is made and laid out: its template's controls (the skinned ones
 // where the page's members are skinned controls), their texts through the string file, its
-// layout entries, its first place on the frame, and the plain dark background.
+// layout entries, its first place on the frame, and its background (plain dark, or tiled).
 
 #include <QColor>
 #include <QDialog>
+#include <QPixmap>
 
 #include <span>
 
-#include "app/layout_registry.h"
-#include "app/wizard_frame.h"
+#include "pages/wizard_frame.h"
 #include "platform/dialog_builder.h"
+#include "platform/layout_registry.h"
 
 class CXPGroupBox;
 
 // The plain page background of the dark look.
 inline constexpr QColor kPageBackground(32, 48, 60);
+// The bitmap that pages with a textured background tile (the device list, the completion page).
+inline constexpr int kTiledBackgroundBitmap = 140;
 
 struct LayoutEntry {
     int id;
@@ -46,8 +49,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+    // From now on the page paints bitmap kTiledBackgroundBitmap tiled from its top-left corner
+    // instead of the plain background; one way for every page that has the textured look.
+    void UseTiledBackground();
+
     CLayoutRegistry m_layout;
 
 private:
     std::span<const LayoutEntry> m_layoutEntries;
+    QPixmap m_tile;
+    bool m_bTiled = false;
 };

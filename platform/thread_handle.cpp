@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 #include "platform/handover.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "configure/network_settings.h"
 #include "discovery/text_field.h"
-#include "tests/app/temp_dir.h"
+#include "tests/base/temp_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "app/OrvaneDlg.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "configure/DlgModifyIP.h"
 #include "platform/dialog_builder.h"
 #include "platform/message_box.h"

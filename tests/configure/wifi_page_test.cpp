@@ -3,7 +3,7 @@
 // commands are fakes, so nothing is sent anywhere.
 #include <QTemporaryDir>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "tests/configure/fake_wifi_services.h"
 #include "tests/configure/wifi_page_harness.h"
 

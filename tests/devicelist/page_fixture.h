@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/wizard_frame.h"
 #include "controls/MyListCtrl.h"
 #include "discovery/DlgSearchIP.h"
 #include "discovery/network_sources.h"
+#include "pages/wizard_frame.h"
 #include "platform/dialog_builder.h"
 
 class PageTestFrame : public CWizardFrame {

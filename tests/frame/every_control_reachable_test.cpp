@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "app/OrvaneDlg.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "configure/DlgModifyIP.h"
 #include "configure/DlgWIFISettings.h"
 #include "controls/HyperLink.h"

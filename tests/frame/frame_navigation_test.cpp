@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fake_pages.h"
 #include "platform/dialog_builder.h"
 #include "tests/support/user_input.h"

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fake_pages.h"
 #include "pages/DlgShowInfo.h"
 #include "platform/dialog_builder.h"

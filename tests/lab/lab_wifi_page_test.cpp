@@ -3,7 +3,7 @@
 // drives it, and the camera asked afterwards.
 #include <QTemporaryDir>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "configure/wifi_page_services.h"
 #include "tests/configure/wifi_page_harness.h"
 

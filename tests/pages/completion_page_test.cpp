@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "controls/HyperLink.h"
 #include "pages/CompleteInstall.h"
 #include "pages/page_address.h"

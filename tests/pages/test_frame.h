@@ -1,7 +1,7 @@
 #pragma once
 // A frame for page tests: as large as the real frame's client area at scale 100.
 
-#include "app/wizard_frame.h"
+#include "pages/wizard_frame.h"
 
 class TestFrame : public CWizardFrame {
 public:

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "pages/DlgShowInfo.h"
 #include "platform/dialog_builder.h"
 #include "test_frame.h"

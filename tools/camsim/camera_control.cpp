@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/text_codec.h"
+#include "base/text_codec.h"
 #include "decimal.h"
 #include "ipv4.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "discovery/device_search.h"
 #include "tools/cli/cli_session.h"
 #include "tools/cli/command_common.h"

@@ -14,6 +14,7 @@
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
+#include "pages/wizard_page.h"
 #include "platform/desktop.h"
 #include "tools/gallery/gallery_page.h"
 
@@ -70,10 +71,7 @@ CXPGroupBox* DarkGroupBox(GalleryPage& page, const QString& text, QRect geometry
                           const QString& state) {
     auto* box = page.Place(new CXPGroupBox, geometry, state);
     box->setText(text);
-    box->SetFrameColor(QColor(69, 69, 69))
-        .SetTitleColor(QColor(153, 153, 153))
-        .SetBackColors(QColor(41, 41, 41), QColor(41, 41, 41))
-        .SetTitleBold(true);
+    StyleGroupBox(box);  // the pages' own look, so the gallery shows what the wizard shows
     return box;
 }
 

@@ -4,9 +4,9 @@
 #include <climits>
 #include <random>
 
-#include "app/ini_file.h"
-#include "app/settings.h"
-#include "app/text_codec.h"
+#include "base/ini_file.h"
+#include "base/settings.h"
+#include "base/text_codec.h"
 #include "temp_dir.h"
 
 namespace {
@@ -127,7 +127,7 @@ TEST(ModuleDirectory, IsTheFolderOfTheRunningProgram) {
     std::string dir = GetModuleDirectory();
     ASSERT_FALSE(dir.empty());
     EXPECT_NE(dir.back(), '/');
-    EXPECT_EQ(GetModulePath(), dir + "/app_settings_test");
+    EXPECT_EQ(GetModulePath(), dir + "/base_settings_test");
 }
 
 TEST(ParseDecimal, FollowsTheDecimalRule) {

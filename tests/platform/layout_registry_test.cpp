@@ -1,4 +1,4 @@
-#include "app/layout_registry.h"
+#include "platform/layout_registry.h"
 
 #include <QTest>
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "app/translate.h"
+#include "platform/translate.h"
 
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QWidget>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/sockets.h"
+#include "base/sockets.h"
 
 #include <signal.h>
 

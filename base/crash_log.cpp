@@ -1,4 +1,4 @@
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 extern char** environ;
 

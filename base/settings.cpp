@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <climits>
 #include <vector>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 std::string g_strModuleDir;
 

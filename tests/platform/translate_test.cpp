@@ -1,4 +1,4 @@
-#include "app/translate.h"
+#include "platform/translate.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/settings.h"
-#include "temp_dir.h"
+#include "base/settings.h"
+#include "tests/base/temp_dir.h"
 
 // Stands in for a skinned control: a widget of its own with a text property.
 class TextControl : public QWidget {

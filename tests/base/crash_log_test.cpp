@@ -1,4 +1,4 @@
-#include "app/crash_log.h"
+#include "base/crash_log.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/thread_handle.h"
 #include "temp_dir.h"
 
@@ -161,7 +161,7 @@ TEST_P(CrashFilterTest, LogsOneLineShowsTheBoxAndEndsBySignal) {
         2);
     EXPECT_STREQ(code, c.code);
     EXPECT_EQ(parameters, c.parameters);
-    EXPECT_EQ(dir.Read("box.txt"), "app_crash_log_test\nException\n");
+    EXPECT_EQ(dir.Read("box.txt"), "base_crash_log_test\nException\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
