@@ -9,26 +9,16 @@
 
 #include <cerrno>
 
+#include "tests/support/loopback_socket.h"
+
 namespace {
 
 constexpr int kSliceMs = 10;
 
-int BoundLoopbackSocket(uint16_t& port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 }  // namespace
 
 HttpFixture::HttpFixture(std::vector<AnswerScript> scripts) {
-    m_listener = BoundLoopbackSocket(m_port);
+    m_listener = BindLoopbackTcp(m_port, SOCK_NONBLOCK);
     listen(m_listener, 8);
     m_thread = std::thread(&HttpFixture::Serve, this, std::move(scripts));
 }
@@ -113,6 +103,6 @@ std::vector<std::string> Pieces(std::string_view text, std::size_t size) {
 
 uint16_t ClosedPort() {
     uint16_t port = 0;
-    close(BoundLoopbackSocket(port));  // bound, never listening, closed: the port refuses
+    close(BindLoopbackTcp(port));  // bound, never listening, closed: the port refuses
     return port;
 }

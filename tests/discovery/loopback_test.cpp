@@ -10,24 +10,9 @@
 
 #include "discovery/system_sources.h"
 #include "tests/discovery/fake_sources.h"
+#include "tests/support/loopback_socket.h"
 
 namespace {
-
-// A TCP socket bound to 127.0.0.1 on a free port.
-struct LoopbackSocket {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    std::uint16_t port = 0;
-    LoopbackSocket() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~LoopbackSocket() { close(fd); }
-};
 
 int ConnectTo(std::uint16_t port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

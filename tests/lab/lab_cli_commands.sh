@@ -5,19 +5,8 @@
 set -uo pipefail
 lab=$1 cli=$2
 in_pc() { "$lab" exec "$ORVANE_LAB" -- "$cli" "$@"; }
-status=0
-fail() {
-  echo "FAIL: $*" >&2
-  status=1
-}
-# expect_exit WHAT WANTED-CODE COMMAND...: runs COMMAND, keeps its output in $out.
-expect_exit() {
-  local what=$1 wanted=$2
-  shift 2
-  out=$("$@" 2>&1)
-  local code=$?
-  ((code == wanted)) || fail "$what: exit $code, expected $wanted; output: $out"
-}
+# shellcheck source=lab_checks.sh
+source "$(dirname "$0")/lab_checks.sh"
 # The value of FIELD in the search line of camera ID.
 field_of() {
   in_pc search --seconds 1 | grep "^id=$1 " | grep -o " $2=[^ ]*" | cut -d= -f2-

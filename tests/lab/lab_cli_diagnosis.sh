@@ -5,11 +5,8 @@
 # answers in again), a PC without an IPv4 address. Firewall rules exist only in the lab.
 set -uo pipefail
 lab=$1 cli=$2
-status=0
-fail() {
-  echo "FAIL: $*" >&2
-  status=1
-}
+# shellcheck source=lab_checks.sh
+source "$(dirname "$0")/lab_checks.sh"
 in_pc() { "$lab" exec "$ORVANE_LAB" -- "$@"; }
 # Runs a search and keeps its exit status and stderr.
 search() {

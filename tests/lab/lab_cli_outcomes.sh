@@ -12,20 +12,9 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-status=0
-fail() {
-  echo "FAIL: $*" >&2
-  status=1
-}
+# shellcheck source=lab_checks.sh
+source "$(dirname "$0")/lab_checks.sh"
 in_pc() { "$lab" exec "$ORVANE_LAB" -- "$cli" "$@"; }
-# expect_exit WHAT WANTED-CODE COMMAND...: runs COMMAND, keeps its output in $out.
-expect_exit() {
-  local what=$1 wanted=$2
-  shift 2
-  out=$("$@" 2>&1)
-  local code=$?
-  ((code == wanted)) || fail "$what: exit $code, expected $wanted; output: $out"
-}
 name_of() {
   in_pc search --seconds 1 | grep "^id=$1 " | grep -o " name=[^ ]*" | cut -d= -f2-
 }

@@ -5,11 +5,8 @@
 # the adapter it was found on, lines out while the search runs, the wizard's rounds.
 set -uo pipefail
 lab=$1 cli=$2
-status=0
-fail() {
-  echo "FAIL: $*" >&2
-  status=1
-}
+# shellcheck source=lab_checks.sh
+source "$(dirname "$0")/lab_checks.sh"
 
 # Each line with the seconds since the start at which it came out of the pipe, and the end.
 lines=$("$lab" exec "$ORVANE_LAB" -- python3 -c '

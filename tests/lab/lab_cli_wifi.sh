@@ -14,20 +14,10 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-status=0
-fail() {
-  echo "FAIL: $*" >&2
-  status=1
-}
+# shellcheck source=lab_checks.sh
+source "$(dirname "$0")/lab_checks.sh"
 wifi() { "$lab" exec "$ORVANE_LAB" -- "$cli" wifi "$@"; }
-# expect_exit WHAT WANTED-CODE COMMAND...: runs COMMAND, keeps its stdout in $out.
-expect_exit() {
-  local what=$1 wanted=$2
-  shift 2
-  out=$("$@" 2>"$tmp/stderr")
-  local code=$?
-  ((code == wanted)) || fail "$what: exit $code, expected $wanted; output: $out $(cat "$tmp/stderr")"
-}
+LAB_OUT=stdout  # the assertions below read what the command printed on stdout
 
 export ORVANE_PASSWORD=ruvok
 account=(--user admin)
