@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "base/ascii_text.h"
 #include "base/text_codec.h"
 
 namespace {
@@ -52,15 +53,6 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
@@ -88,12 +80,12 @@ std::string_view LookUp(std::string_view content, std::string_view section, std:
         if (line.front() == '[') {
             std::size_t close = line.find(']');
             inSection = close != std::string_view::npos &&
-                        EqualsIgnoringCase(Trim(line.substr(1, close - 1)), section);
+                        EqualsIgnoreCase(Trim(line.substr(1, close - 1)), section);
             continue;
         }
         std::size_t equals = line.find('=');
         if (!inSection || equals == std::string_view::npos) continue;
-        if (EqualsIgnoringCase(Trim(line.substr(0, equals)), key))
+        if (EqualsIgnoreCase(Trim(line.substr(0, equals)), key))
             return Unquote(Trim(line.substr(equals + 1)));
     }
     return {};

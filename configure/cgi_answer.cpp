@@ -1,7 +1,7 @@
 #include "configure/cgi_answer.h"
 
+#include "base/ascii_text.h"
 #include "base/settings.h"
-#include "configure/ascii_text.h"
 
 namespace {
 

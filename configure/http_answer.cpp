@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "configure/ascii_text.h"
+#include "base/ascii_text.h"
 
 namespace {
 

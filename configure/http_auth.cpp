@@ -7,7 +7,7 @@
 #include <random>
 #include <utility>
 
-#include "configure/ascii_text.h"
+#include "base/ascii_text.h"
 
 namespace {
 

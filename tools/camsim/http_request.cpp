@@ -8,12 +8,6 @@ namespace camsim {
 
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -39,13 +33,6 @@ std::string PercentDecode(std::string_view text) {
 }
 
 }  // namespace
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool IsTokenChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) ||
@@ -102,7 +89,7 @@ std::optional<HttpRequest> ParseRequestHead(std::string_view head) {
         if (colon == std::string_view::npos || colon == 0) return std::nullopt;
         const std::string_view name = lines[i].substr(0, colon);
         if (!std::all_of(name.begin(), name.end(), IsTokenChar)) return std::nullopt;
-        request.headers.emplace_back(name, Trim(lines[i].substr(colon + 1)));
+        request.headers.emplace_back(name, TrimBlanks(lines[i].substr(colon + 1)));
     }
     return request;
 }
@@ -114,7 +101,7 @@ std::optional<Credentials> BasicCredentials(const HttpRequest& request) {
     const size_t blank = value.find(' ');
     if (blank == std::string_view::npos || !EqualsIgnoreCase(value.substr(0, blank), "Basic"))
         return std::nullopt;
-    auto decoded = Base64Decode(Trim(value.substr(blank + 1)));
+    auto decoded = Base64Decode(TrimBlanks(value.substr(blank + 1)));
     if (!decoded) return std::nullopt;
     const size_t colon = decoded->find(':');
     if (colon == std::string::npos) return std::nullopt;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_text.h"  // EqualsIgnoreCase, TrimBlanks: header names and values
+
 namespace camsim {
 
 constexpr size_t kMaxRequestHeadBytes = 8192;
@@ -43,7 +45,6 @@ std::vector<std::pair<std::string, std::string>> QueryItems(std::string_view tar
 
 std::optional<std::string> Base64Decode(std::string_view text);
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // A character of an HTTP token (method, header name, parameter name).
 bool IsTokenChar(char c);
 

@@ -1,6 +1,6 @@
 #pragma once
-// Small text rules of the camera's protocol texts (header names, authentication words, the
-// WiFi page's choice names): ASCII only, independent of the locale.
+// Small text rules of protocol and settings texts (header names, authentication words, the
+// WiFi page's choice names, INI sections and keys): ASCII only, independent of the locale.
 
 #include <algorithm>
 #include <string_view>
