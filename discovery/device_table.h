@@ -1,6 +1,7 @@
 #pragma once
 // The table of the cameras that answered a search: one entry per device `id`, in the order of
-// the rows on the device list page. Touched only on the user-interface thread.
+// the rows on the device list page, with the MAC addresses seen answering to each id. Touched
+// only on the user-interface thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "discovery/device_flags.h"
 #include "veskor.h"
 
 // What the table needs of the list that shows it: row i always shows entry i.
@@ -34,7 +36,7 @@ public:
     DeviceTable& operator=(const DeviceTable&) = delete;
 
     // Takes a posted copy: appended with a row unless its `id` is known, else dropped (the
-    // entry that arrived first stays). True when it was appended.
+    // entry that arrived first stays) and only its MAC address noted. True when it was appended.
     bool AddDevice(std::unique_ptr<DeviceRecord> copy);
     // Orders the entries by address (unparseable last) and rebuilds the rows from 1.
     void SortDevices();
@@ -44,9 +46,18 @@ public:
     // Entry `row`, or null when `row` names no entry (-1: no row selected).
     const DeviceRecord* Entry(int row) const;
     std::size_t Count() const { return m_devices.size(); }
+    // The distinct MAC addresses that answered to the id of entry `row`, the entry's own first;
+    // empty when `row` names no entry. More than one: devices share the id.
+    const std::vector<std::string>& Macs(int row) const;
+    // Every entry as the flags see it, in row order.
+    std::vector<ListedDevice> ListedDevices() const;
 
 private:
+    struct Device {
+        DeviceRecord record;
+        std::vector<std::string> macs;
+    };
     DeviceRows& m_rows;
-    std::vector<std::unique_ptr<DeviceRecord>> m_devices;
-    std::unordered_map<std::string, const DeviceRecord*> m_deviceIndex;
+    std::vector<std::unique_ptr<Device>> m_devices;
+    std::unordered_map<std::string, Device*> m_deviceIndex;
 };
