@@ -14,6 +14,13 @@
 #include <ctime>
 
 #include "base/settings.h"
+#include "base/user_dirs.h"
+
+// The installed helper programs' folder as seen from the installed program's folder; the build
+// states it from its install layout.
+#ifndef ORVANE_HELPERS_FROM_PROGRAM
+#define ORVANE_HELPERS_FROM_PROGRAM "../libexec/orvane"
+#endif
 
 extern char** environ;
 
@@ -200,8 +207,21 @@ struct CrashStack {
 
 }  // namespace
 
+std::string CrashLogPath(const std::string& moduleDir) {
+    const std::string beside = SideFilePath(moduleDir, "searchtool.log");
+    if (access(moduleDir.empty() ? "." : moduleDir.c_str(), W_OK) == 0) return beside;
+    const std::string state = UserStateDirectory();
+    return MakeUserDirectory(state) ? state + "/searchtool.log" : beside;
+}
+
+std::string CrashBoxPath(const std::string& moduleDir) {
+    const std::string beside = SideFilePath(moduleDir, "orvane-crashbox");
+    if (access(beside.c_str(), X_OK) == 0 || moduleDir.empty()) return beside;
+    return moduleDir + "/" ORVANE_HELPERS_FROM_PROGRAM "/orvane-crashbox";
+}
+
 void WriteCrashLog(const std::string& line) {
-    AppendToFile(SideFilePath(g_strModuleDir, "searchtool.log").c_str(), line.data(), line.size());
+    AppendToFile(CrashLogPath(g_strModuleDir).c_str(), line.data(), line.size());
 }
 
 int CrashFilter(int signalNumber, const siginfo_t* info, const void* context) {
@@ -250,8 +270,8 @@ void InstallCrashStackForThisThread() {
 }
 
 void InstallCrashFilter() {
-    CopyText(g_logPath, sizeof g_logPath, SideFilePath(g_strModuleDir, "searchtool.log"));
-    CopyText(g_boxProgram, sizeof g_boxProgram, SideFilePath(g_strModuleDir, "orvane-crashbox"));
+    CopyText(g_logPath, sizeof g_logPath, CrashLogPath(g_strModuleDir));
+    CopyText(g_boxProgram, sizeof g_boxProgram, CrashBoxPath(g_strModuleDir));
     std::string program = GetModulePath();
     CopyText(g_boxCaption, sizeof g_boxCaption, program.substr(program.rfind('/') + 1));
     time_t now = time(nullptr);

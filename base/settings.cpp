@@ -8,6 +8,13 @@
 #include <vector>
 
 #include "base/ini_file.h"
+#include "base/user_dirs.h"
+
+// The installed data folder as seen from the installed program's folder; the build states it
+// from its install layout.
+#ifndef ORVANE_DATA_FROM_PROGRAM
+#define ORVANE_DATA_FROM_PROGRAM "../share/orvane"
+#endif
 
 std::string g_strModuleDir;
 
@@ -27,8 +34,27 @@ std::string SideFilePath(const std::string& dir, const std::string& name) {
     return (dir.empty() ? std::string(".") : dir) + "/" + name;
 }
 
+std::vector<std::string> SideFileDirectories(const std::string& moduleDir) {
+    std::vector<std::string> dirs{moduleDir.empty() ? std::string(".") : moduleDir};
+    const std::string user = UserConfigDirectory();
+    if (!user.empty()) dirs.push_back(user);
+    dirs.push_back("/etc/orvane");
+    if (!moduleDir.empty()) dirs.push_back(moduleDir + "/" ORVANE_DATA_FROM_PROGRAM);
+    return dirs;
+}
+
+std::string ReadSideFile(const std::vector<std::string>& dirs, const std::string& name,
+                         const std::string& section, const std::string& key) {
+    for (const std::string& dir : dirs) {
+        std::string value = ReadProfileString(SideFilePath(dir, name), section, key);
+        if (!value.empty()) return value;
+    }
+    return {};
+}
+
 std::string LookupTextIn(const std::string& dir, const std::string& key) {
-    std::string value = ReadProfileString(SideFilePath(dir, "config.ini"), "String", key);
+    if (key.empty()) return key;
+    std::string value = ReadSideFile(SideFileDirectories(dir), "config.ini", "String", key);
     return value.empty() ? key : value;
 }
 
@@ -37,7 +63,7 @@ std::string LookupText(std::string key) {
 }
 
 std::string ReadSettingIn(const std::string& dir, const std::string& key) {
-    return ReadProfileString(SideFilePath(dir, "settings.ini"), "CONFIG", key);
+    return ReadSideFile(SideFileDirectories(dir), "settings.ini", "CONFIG", key);
 }
 
 std::string ReadSetting(std::string key) {

@@ -1,10 +1,16 @@
 #pragma once
-// The program's directory and the two side files beside it: the string file config.ini
-// (section "String": English text = text shown) and the settings file settings.ini (section
-// "CONFIG": tuning values). Both are read on every call, never cached and never written, and
-// every function here may be called from any thread.
+// The program's directory and its two side files: the string file config.ini (section
+// "String": English text = text shown) and the settings file settings.ini (section "CONFIG":
+// tuning values). Both are read on every call, never cached and never written, and every
+// function here may be called from any thread.
+//
+// A side file is looked for in four places, and a key takes its value from the first of them
+// whose file gives it a non-empty one (see SideFileDirectories): so a copy of the program with
+// its files in one folder works on its own, a user's file need hold only what the user changes,
+// and an installed program falls back on the defaults it was installed with.
 
 #include <string>
+#include <vector>
 
 // The directory of the running program, without a trailing '/'; set once at start-up,
 // before any other thread runs, and only read afterwards.
@@ -19,12 +25,29 @@ std::string GetModuleDirectory();
 // The path of a side file: dir/name, or ./name when dir is empty.
 std::string SideFilePath(const std::string& dir, const std::string& name);
 
-// The translation of an English user-interface text from config.ini beside the program; the
-// key itself when the file has no non-empty value for it. The empty key gives the empty text.
+// Where the side files of a program in `moduleDir` are looked for, first place first:
+//   1. beside the program (the current directory when moduleDir is empty);
+//   2. the user's own folder, $XDG_CONFIG_HOME/orvane (default ~/.config/orvane);
+//   3. /etc/orvane, the machine's settings;
+//   4. share/orvane of the installation the program belongs to, found from moduleDir (a program
+//      in PREFIX/bin reads PREFIX/share/orvane, also when the tree was unpacked elsewhere);
+//      left out when moduleDir is empty.
+// A place that cannot be named (no HOME) is left out.
+std::vector<std::string> SideFileDirectories(const std::string& moduleDir);
+
+// The value of key in section of the file `name`, from the first of `dirs` whose file gives a
+// non-empty one; empty when none does.
+std::string ReadSideFile(const std::vector<std::string>& dirs, const std::string& name,
+                         const std::string& section, const std::string& key);
+
+// The translation of an English user-interface text from config.ini (looked for as above, for
+// the program in g_strModuleDir, or in `dir`); the key itself when no file has a non-empty value
+// for it. The empty key gives the empty text.
 std::string LookupText(std::string key);
 std::string LookupTextIn(const std::string& dir, const std::string& key);
 
-// The raw value of a key in settings.ini beside the program; empty when missing.
+// The raw value of a key in settings.ini (looked for as above, for the running program or the
+// program in `dir`); empty when missing.
 std::string ReadSetting(std::string key);
 std::string ReadSettingIn(const std::string& dir, const std::string& key);
 
