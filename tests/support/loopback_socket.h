@@ -1,5 +1,5 @@
 #pragma once
-// TCP sockets of the tests on 127.0.0.1 only: nothing made with them leaves the machine.
+// TCP and UDP sockets of the tests on 127.0.0.1 only: nothing made with them leaves the machine.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-// A TCP socket bound to 127.0.0.1 on a free port, which it writes to `port`; `flags` are
-// further socket type flags (SOCK_NONBLOCK, say).
-inline int BindLoopbackTcp(std::uint16_t& port, int flags = 0) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+// A socket of `type` (SOCK_STREAM or SOCK_DGRAM, with further type flags) bound to 127.0.0.1
+// on a free port, which it writes to `port`.
+inline int BindLoopback(int type, std::uint16_t& port) {
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -20,6 +20,12 @@ inline int BindLoopbackTcp(std::uint16_t& port, int flags = 0) {
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
     return fd;
+}
+
+// A TCP socket bound to 127.0.0.1 on a free port, which it writes to `port`; `flags` are
+// further socket type flags (SOCK_NONBLOCK, say).
+inline int BindLoopbackTcp(std::uint16_t& port, int flags = 0) {
+    return BindLoopback(SOCK_STREAM | flags, port);
 }
 
 // The same socket, closed when it goes out of scope.

@@ -1,0 +1,124 @@
+// The ONVIF devices heard (Hello, ProbeMatches, Bye) and the one list they make with our
+// cameras: joined by address or by the MAC the neighbour table gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "discovery/onvif_devices.h"
+#include "discovery/onvif_merge.h"
+#include "discovery/onvif_neighbours.h"
+#include "discovery/text_field.h"
+
+namespace {
+
+OnvifDevice Device(const std::string& endpoint, const std::string& host,
+                   std::uint32_t version = 1) {
+    OnvifDevice device;
+    device.endpoint = endpoint;
+    device.host = host;
+    device.port = 80;
+    if (!host.empty()) device.xaddrs = {"http://" + host + "/onvif/device_service"};
+    device.metadataVersion = version;
+    return device;
+}
+
+DiscoveryMessage Message(DiscoveryKind kind, std::vector<OnvifDevice> devices) {
+    DiscoveryMessage message;
+    message.kind = kind;
+    message.devices = std::move(devices);
+    return message;
+}
+
+TEST(OnvifDeviceSet, HelloAndMatchesAddOnceByEndpointByeRemoves) {
+    OnvifDeviceSet set;
+    EXPECT_TRUE(set.Apply(Message(DiscoveryKind::kHello, {Device("urn:a", "10.0.0.1")})));
+    EXPECT_TRUE(set.Apply(Message(DiscoveryKind::kProbeMatches,
+                                  {Device("urn:a", "10.0.0.1"), Device("urn:b", "10.0.0.2")})));
+    ASSERT_EQ(set.Devices().size(), 2u);
+    // A newer description replaces the old one; an older one or a repeat changes nothing.
+    EXPECT_TRUE(set.Apply(Message(DiscoveryKind::kHello, {Device("urn:a", "10.0.0.9", 3)})));
+    EXPECT_FALSE(set.Apply(Message(DiscoveryKind::kHello, {Device("urn:a", "10.0.0.1", 2)})));
+    EXPECT_FALSE(set.Apply(Message(DiscoveryKind::kHello, {Device("urn:a", "10.0.0.9", 3)})));
+    EXPECT_EQ(set.Devices()[0].host, "10.0.0.9");
+    // A Hello without XAddrs keeps the address known.
+    EXPECT_TRUE(set.Apply(Message(DiscoveryKind::kHello, {Device("urn:a", "", 4)})));
+    EXPECT_EQ(set.Devices()[0].host, "10.0.0.9");
+    EXPECT_TRUE(set.Apply(Message(DiscoveryKind::kBye, {Device("urn:a", "")})));
+    EXPECT_FALSE(set.Apply(Message(DiscoveryKind::kBye, {Device("urn:a", "")})));
+    ASSERT_EQ(set.Devices().size(), 1u);
+    EXPECT_EQ(set.Devices()[0].endpoint, "urn:b");
+    EXPECT_FALSE(set.Apply(Message(DiscoveryKind::kProbe, {Device("urn:c", "10.0.0.3")})));
+}
+
+TEST(OnvifDeviceSet, KeepsAtMostItsLimit) {
+    OnvifDeviceSet set;
+    for (std::size_t i = 0; i <= OnvifDeviceSet::kMaxDevices; ++i)
+        set.Apply(Message(DiscoveryKind::kHello, {Device("urn:" + std::to_string(i), "")}));
+    EXPECT_EQ(set.Devices().size(), OnvifDeviceSet::kMaxDevices);
+}
+
+DeviceRecord Camera(const char* ip, const char* mac) {
+    DeviceRecord record{};
+    CopyToField(record.ip, ip);
+    CopyToField(record.mac, mac);
+    return record;
+}
+
+TEST(OnvifMerge, OneRowPerDeviceJoinedByAddressOrMac) {
+    const DeviceRecord hall = Camera("10.77.1.1", "02:0C:00:00:00:01");
+    const DeviceRecord yard = Camera("10.77.1.2", "02:0C:00:00:00:02");
+    const DeviceRecord gate = Camera("10.77.1.3", "02:0C:00:00:00:03");
+    const std::vector<OnvifDevice> onvif = {
+        Device("urn:only", "10.77.2.1"),
+        Device("urn:hall", "10.77.1.1"),
+        // The yard camera's ONVIF side answers at a second address with the same MAC.
+        Device("urn:yard", "10.77.9.2"),
+        Device("urn:ipv6", ""),
+        // A second device at the hall's address: the hall has its ONVIF match already.
+        Device("urn:hall2", "10.77.1.1"),
+    };
+    const NeighbourTable neighbours = {{"10.77.9.2", "02:0c:00:00:00:02"},
+                                       {"10.77.2.1", "02:0c:00:00:00:03"}};
+    const auto rows = MergeDevices({&hall, &yard, &gate}, onvif, neighbours);
+    ASSERT_EQ(rows.size(), 5u);
+    const auto expect = [&](std::size_t i, DeviceSource source, int camera, int device) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].source, source);
+        EXPECT_EQ(rows[i].camera, camera);
+        EXPECT_EQ(rows[i].onvif, device);
+    };
+    expect(0, DeviceSource::kBoth, 0, 1);
+    expect(1, DeviceSource::kBoth, 1, 2);
+    // The gate's MAC belongs to the ONVIF-only device's address: the same device.
+    expect(2, DeviceSource::kBoth, 2, 0);
+    expect(3, DeviceSource::kOnvif, -1, 3);
+    expect(4, DeviceSource::kOnvif, -1, 4);
+    EXPECT_STREQ(SourceName(rows[0].source), "both");
+    EXPECT_STREQ(SourceName(rows[3].source), "onvif");
+    EXPECT_STREQ(SourceName(DeviceSource::kVeskor), "veskor");
+
+    // Without the neighbour table only addresses join.
+    const auto byAddress = MergeDevices({&hall, &yard}, onvif, {});
+    ASSERT_EQ(byAddress.size(), 6u);
+    EXPECT_EQ(byAddress[0].source, DeviceSource::kBoth);
+    EXPECT_EQ(byAddress[1].source, DeviceSource::kVeskor);
+}
+
+TEST(OnvifNeighbours, ReadsCompleteEntriesOfTheArpTable) {
+    const auto table = ParseArpTable(
+        "IP address       HW type     Flags       HW address            Mask     Device\n"
+        "10.77.1.1        0x1         0x2         02:0c:00:00:00:01     *        eth0\n"
+        "10.77.1.2        0x1         0x0         00:00:00:00:00:00     *        eth0\n"
+        "10.77.1.3        0x1         0x6         02:0C:00:00:00:03     *        eth0\n"
+        "garbage\n"
+        "10.77.1.4        0x1         0xZ         02:0c:00:00:00:04     *        eth0\n"
+        "not.an.ip        0x1         0x2         02:0c:00:00:00:05     *        eth0\n");
+    EXPECT_EQ(table, (NeighbourTable{{"10.77.1.1", "02:0c:00:00:00:01"},
+                                     {"10.77.1.3", "02:0c:00:00:00:03"}}));
+    EXPECT_EQ(NormalMac("02-0C-00-00-00-0A"), "02:0c:00:00:00:0a");
+    EXPECT_EQ(NormalMac("02:0c:00:00:00"), "");
+    EXPECT_EQ(NormalMac("02:0c:00:00:00:0g"), "");
+}
+
+}  // namespace
