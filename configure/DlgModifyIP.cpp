@@ -261,6 +261,16 @@ int CDlgMofifyIP::ApplySettings() {
     }
 
     if (!m_pFrame) return 0;
+    // Devices that share the camera's id all take what is sent to it: the user decides.
+    if (m_pFrame->m_deviceMacs.size() > 1) {
+        std::string macs;
+        for (const std::string& mac : m_pFrame->m_deviceMacs)
+            macs += (macs.empty() ? "" : ", ") + mac;
+        if (ShowBox(LookupText("More than one device answers to this id:") + " " + macs + "\n" +
+                        LookupText("The settings reach every one of them. Send them anyway?"),
+                    MessageBoxButtons::OkCancel) != kMessageBoxOk)
+            return 0;
+    }
     const std::string user = Text(kUser), password = Text(kPassword);
     const DeviceTarget target{&m_pFrame->m_device, user.c_str(), password.c_str()};
     DebugTrace("Line-%d dhcp %d user %s", __LINE__, m_lastSent.dhcp, user.c_str());

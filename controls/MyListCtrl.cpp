@@ -14,6 +14,7 @@ namespace {
 const QColor kListBackground(69, 69, 69);
 const QColor kGridColour(100, 100, 100);
 constexpr int kCellPadding = 4;
+constexpr int kMarkWidth = 3;
 
 }  // namespace
 
@@ -61,6 +62,14 @@ bool CMyListCtrl::SetItemText(int row, int column, const QString& text) {
 
 QString CMyListCtrl::GetItemText(int row, int column) const {
     return m_rows.Text(row, column);
+}
+
+bool CMyListCtrl::SetItemMark(int row, const QColor& colour, const QString& toolTip) {
+    return m_rows.SetMark(row, colour, toolTip);
+}
+
+QColor CMyListCtrl::GetItemMark(int row) const {
+    return m_rows.Mark(row);
 }
 
 int CMyListCtrl::GetItemCount() const {
@@ -129,6 +138,7 @@ void CMyListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
     if (m_crTextBk.isValid()) painter->fillRect(option.rect, m_crTextBk);
     const QFontMetrics metrics(option.font);
     const QPalette& colours = option.palette;
+    const QColor mark = m_rows.Mark(index.row());
     painter->save();
     painter->setFont(option.font);
     for (int visual = 0; visual < m_header->count(); ++visual) {
@@ -139,7 +149,13 @@ void CMyListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                          m_header->sectionSize(column), option.rect.height());
         const bool selected = selectionModel()->isSelected(cell);
         if (selected) painter->fillRect(area, colours.brush(QPalette::Highlight));
-        painter->setPen(colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        // The mark sits in the first column; on a selected row its text keeps the highlight's
+        // colour, which the mark's colour would not stand out on.
+        const bool marked = mark.isValid() && column == 0;
+        if (marked) painter->fillRect(area.x(), area.y(), kMarkWidth, area.height() - 1, mark);
+        painter->setPen(marked && !selected
+                            ? mark
+                            : colours.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect text = area.adjusted(kCellPadding, 0, -kCellPadding, 0);
         const auto alignment = Qt::Alignment(cell.data(Qt::TextAlignmentRole).toInt());
         painter->drawText(

@@ -27,6 +27,10 @@ public:
     int InsertItem(int row, const QString& text);
     bool SetItemText(int row, int column, const QString& text);
     QString GetItemText(int row, int column) const;
+    // Marks a row: a stripe of `colour` at the left of its first cell, whose text takes that
+    // colour too (an invalid colour: no mark), and `toolTip` over the whole row.
+    bool SetItemMark(int row, const QColor& colour, const QString& toolTip);
+    QColor GetItemMark(int row) const;
     int GetItemCount() const;
     void DeleteAllItems();
     // The anchor row of the selection, -1 when nothing is selected.

@@ -12,7 +12,9 @@ int ListRowsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return m_rows[index.row()][index.column()];
+    const Row& row = m_rows[index.row()];
+    if (role == Qt::DisplayRole) return row.cells[index.column()];
+    if (role == Qt::ToolTipRole && !row.toolTip.isEmpty()) return row.toolTip;
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
     return {};
@@ -28,7 +30,7 @@ int ListRowsModel::InsertColumn(int column, const QString& title, Qt::Alignment 
     column = std::clamp(column, 0, int(m_columns.size()));
     beginInsertColumns({}, column, column);
     m_columns.insert(column, Column{title, alignment});
-    for (QList<QString>& row : m_rows) row.insert(column, QString());
+    for (Row& row : m_rows) row.cells.insert(column, QString());
     endInsertColumns();
     return column;
 }
@@ -38,14 +40,14 @@ int ListRowsModel::InsertRow(int row, const QString& text) {
     QList<QString> cells(m_columns.size());
     if (!cells.isEmpty()) cells[0] = text;
     beginInsertRows({}, row, row);
-    m_rows.insert(row, std::move(cells));
+    m_rows.insert(row, Row{std::move(cells), {}, {}});
     endInsertRows();
     return row;
 }
 
 bool ListRowsModel::SetText(int row, int column, const QString& text) {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return false;
-    m_rows[row][column] = text;
+    m_rows[row].cells[column] = text;
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
     return true;
@@ -53,7 +55,20 @@ bool ListRowsModel::SetText(int row, int column, const QString& text) {
 
 QString ListRowsModel::Text(int row, int column) const {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return {};
-    return m_rows[row][column];
+    return m_rows[row].cells[column];
+}
+
+bool ListRowsModel::SetMark(int row, const QColor& colour, const QString& toolTip) {
+    if (row < 0 || row >= m_rows.size()) return false;
+    m_rows[row].mark = colour;
+    m_rows[row].toolTip = toolTip;
+    emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1),
+                     {Qt::DisplayRole, Qt::ToolTipRole});
+    return true;
+}
+
+QColor ListRowsModel::Mark(int row) const {
+    return row < 0 || row >= m_rows.size() ? QColor() : m_rows[row].mark;
 }
 
 void ListRowsModel::Clear() {

@@ -1,9 +1,10 @@
 #pragma once
 
-// The rows of a report list: texts by row and column, column titles and alignments. Appending a
-// row costs one small vector of texts.
+// The rows of a report list: texts by row and column, column titles and alignments, and per row
+// an optional mark colour and tooltip. Appending a row costs one small vector of texts.
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,9 @@ public:
     int InsertRow(int row, const QString& text);
     bool SetText(int row, int column, const QString& text);
     QString Text(int row, int column) const;
+    // The colour of the row's mark (invalid: no mark) and its tooltip, on every cell.
+    bool SetMark(int row, const QColor& colour, const QString& toolTip);
+    QColor Mark(int row) const;
     void Clear();
 
 private:
@@ -31,5 +35,10 @@ private:
         Qt::Alignment alignment;
     };
     QList<Column> m_columns;
-    QList<QList<QString>> m_rows;  // each as wide as the columns
+    struct Row {
+        QList<QString> cells;  // as wide as the columns
+        QColor mark;
+        QString toolTip;
+    };
+    QList<Row> m_rows;
 };

@@ -1,10 +1,13 @@
 #include "discovery/DlgSearchIP.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QCursor>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
 #include "discovery/address_text.h"
+#include "discovery/change_records.h"
 #include "discovery/system_sources.h"
 #include "discovery/text_field.h"
 #include "platform/combo_items.h"
@@ -66,6 +70,37 @@ constexpr std::size_t kFoundBatch = 200;
 
 QString Text(const std::string& utf8) {
     return QString::fromStdString(utf8);
+}
+
+// What each flag means to the user, one line each (looked up, so it can be translated).
+const char* FlagExplanation(DeviceFlag flag) {
+    switch (flag) {
+        case kFlagAddressConflict:
+            return "Address conflict: another device answers at this address.";
+        case kFlagSharedId:
+            return "Shared id: more than one device answers to this id.";
+        case kFlagOtherSubnet:
+            return "Other subnet: Next gives it an address the PC can reach.";
+        case kFlagDhcp:
+            return "DHCP: the camera takes its address from a DHCP server.";
+    }
+    return "";
+}
+
+QStringList FlagLines(DeviceFlags flags) {
+    QStringList lines;
+    for (DeviceFlag flag : kDeviceFlagOrder)
+        if (flags & flag) lines << Text(LookupText(FlagExplanation(flag)));
+    return lines;
+}
+
+// The mark of a row: amber where another device is in the way, light blue for a camera the PC
+// cannot reach, light green for DHCP alone; each stays readable on the list's grey.
+QColor FlagMark(DeviceFlags flags) {
+    if (flags & (kFlagAddressConflict | kFlagSharedId)) return QColor(255, 184, 77);
+    if (flags & kFlagOtherSubnet) return QColor(128, 200, 255);
+    if (flags & kFlagDhcp) return QColor(150, 220, 150);
+    return {};
 }
 
 }  // namespace
@@ -130,6 +165,8 @@ void CDlgSearchIP::SetupList() {
     });
     connect(m_list, &CMyListCtrl::ItemDoubleClicked, this, &CDlgSearchIP::OpenWebPage);
     connect(m_list, &CMyListCtrl::ItemRightClicked, this, &CDlgSearchIP::ShowRowMenu);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CDlgSearchIP::ShowSelectedRowHint);
 }
 
 void CDlgSearchIP::FillAdapterBox(const AdapterSource& adapters) {
@@ -145,6 +182,7 @@ void CDlgSearchIP::StartSearch() {
     // starts the new search as soon as the wait is over.
     if (m_bStopping) return;
     m_table.ClearDevices();
+    m_rowFlags.clear();
     StopSearch();
     ++m_nSearchRun;
     RestoreHint();
@@ -166,12 +204,53 @@ void CDlgSearchIP::StopSearch() {
 void CDlgSearchIP::SortDevices() {
     m_table.SortDevices();
     m_list->SetSelectionMark(-1);
+    m_rowFlags.clear();  // the rows were built anew, unmarked
+    UpdateFlags();
 }
 
 void CDlgSearchIP::SelectDevice(int row) {
     const DeviceRecord* record = m_table.Entry(row);
-    if (record && m_pFrame) m_pFrame->m_device = *record;
+    if (record && m_pFrame) {
+        m_pFrame->m_device = *record;
+        m_pFrame->m_deviceMacs = m_table.Macs(row);
+    }
     EnableNext(record != nullptr);
+}
+
+void CDlgSearchIP::UpdateFlags() {
+    const std::vector<DeviceFlags> flags =
+        ComputeDeviceFlags(m_table.ListedDevices(), PcAddresses(m_search.m_adapters));
+    m_rowFlags.resize(flags.size(), 0);
+    for (std::size_t row = 0; row < flags.size(); ++row) {
+        // A new row starts unmarked (0), so only rows with flags or changed ones are touched.
+        if (flags[row] == m_rowFlags[row]) continue;
+        m_rowFlags[row] = flags[row];
+        m_list->SetItemMark(static_cast<int>(row), FlagMark(flags[row]),
+                            FlagLines(flags[row]).join('\n'));
+    }
+    // A clone that answers after the choice still makes the choice a shared id.
+    if (m_pFrame && m_pFrame->m_device.id[0] != '\0') {
+        const std::string chosen = DeviceId(m_pFrame->m_device);
+        for (std::size_t row = 0; row < flags.size(); ++row) {
+            const int index = static_cast<int>(row);
+            if (DeviceId(*m_table.Entry(index)) == chosen)
+                m_pFrame->m_deviceMacs = m_table.Macs(index);
+        }
+    }
+    ShowSelectedRowHint();
+}
+
+void CDlgSearchIP::ShowSelectedRowHint() {
+    const int row = m_list->GetSelectionMark();
+    const DeviceFlags flags =
+        row >= 0 && static_cast<std::size_t>(row) < m_rowFlags.size() ? m_rowFlags[row] : 0;
+    if (flags == 0) {
+        // The diagnosis of an empty search stays until a camera is found.
+        if (m_table.Count() > 0) RestoreHint();
+        return;
+    }
+    const QStringList lines = FlagLines(flags);
+    ShowHint(lines.front(), lines.join('\n'));
 }
 
 void CDlgSearchIP::OnDestroy() {
@@ -226,7 +305,15 @@ void CDlgSearchIP::PostFoundRecord(SearchChannel channel, std::unique_ptr<Device
 void CDlgSearchIP::ReportSearchEnd(const SearchFacts& facts) {
     // The page may be gone by the time the user-interface thread gets to it.
     PostToUiThread([page = QPointer<CDlgSearchIP>(this), run = m_nSearchRun, facts] {
-        if (page) page->ShowWhyNothingFound(run, facts);
+        if (!page) return;
+        // A camera listed with the settings an earlier change asked for confirms that change;
+        // the settings page says when the log cannot be written.
+        std::vector<DeviceRecord> found;
+        for (int row = 0; row < static_cast<int>(page->m_table.Count()); ++row)
+            if (const DeviceRecord* record = page->m_table.Entry(row)) found.push_back(*record);
+        std::string error;
+        ConfirmFoundChanges(found, "search", error);
+        page->ShowWhyNothingFound(run, facts);
     });
 }
 
@@ -237,13 +324,17 @@ void CDlgSearchIP::ShowWhyNothingFound(int run, const SearchFacts& facts) {
         if (!m_found.empty()) return;
     }
     const SearchDiagnosis why = DiagnoseEmptySearch(facts, DiagnosisFront::kWizard);
-    QWidget* hint = ControlById(this, kHint);
-    if (!m_usualHint) m_usualHint = WindowText(hint);
-    SetWindowText(hint, Text(why.summary));
     // The commands that mend it do not fit on the line.
     QString tip = Text(why.summary);
     for (const std::string& line : why.details) tip += "\n" + Text(line);
-    hint->setToolTip(tip);
+    ShowHint(Text(why.summary), tip);
+}
+
+void CDlgSearchIP::ShowHint(const QString& text, const QString& toolTip) {
+    QWidget* hint = ControlById(this, kHint);
+    if (!m_usualHint) m_usualHint = WindowText(hint);
+    SetWindowText(hint, text);
+    hint->setToolTip(toolTip);
 }
 
 void CDlgSearchIP::RestoreHint() {
@@ -266,6 +357,7 @@ void CDlgSearchIP::TakeFoundRecords() {
         more = !m_found.empty();
     }
     for (auto& copy : batch) m_table.AddDevice(std::move(copy));
+    UpdateFlags();
     if (more) PostPrivateMessage(this, WM_FOUND_BY_BROADCAST);
 }
 
@@ -285,6 +377,15 @@ void CDlgSearchIP::OpenWebPage(int row) {
     const std::string ip = FieldText(record->ip);
     const std::optional<uint16_t> port = ParsePortText(FieldText(record->port));
     if (!ParseAddressText(ip) || !port) return;
+    // The page that opens may be the other device's: the user decides.
+    if (static_cast<std::size_t>(row) < m_rowFlags.size() &&
+        (m_rowFlags[row] & kFlagAddressConflict) &&
+        ShowMessageBox(
+            nullptr,
+            LookupText("Another device also answers at this address:") + " " + ip + "\n" +
+                LookupText("The page that opens may be that device's. Open it anyway?"),
+            LookupText("Installation Wizard"), MessageBoxButtons::OkCancel) != kMessageBoxOk)
+        return;
     char url[128];
     std::snprintf(url, sizeof url, "http://%s:%u", ip.c_str(), unsigned{*port});
     OpenUrl(url);
@@ -308,7 +409,10 @@ void CDlgSearchIP::showEvent(QShowEvent* e) {
     CWizardPage::showEvent(e);
     if (e->spontaneous()) return;  // the desktop showing the window again: no new search
     StartSearch();
-    if (m_pFrame) m_pFrame->m_device = DeviceRecord{};
+    if (m_pFrame) {
+        m_pFrame->m_device = DeviceRecord{};
+        m_pFrame->m_deviceMacs.clear();
+    }
     EnableNext(false);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The device list page (template 130): the cameras that the device search finds, one row each.
-// The user chooses the network card, searches again, sorts by address, chooses a camera for
-// the next page, opens a camera's web page and copies a camera's UID.
+// The device list page (template 130): the cameras that the device search finds, one row each,
+// marked with what the list knows of them (device_flags.h). The user chooses the network card,
+// searches again, sorts by address, chooses a camera for the next page, opens a camera's web
+// page and copies a camera's UID.
 
 #include <QString>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "discovery/device_flags.h"
 #include "discovery/device_search.h"
 #include "discovery/device_table.h"
 #include "pages/wizard_frame.h"
@@ -71,6 +73,12 @@ private:
     void CopyUid();
     void EnableNext(bool enable);
     void StopSearch();
+    // Recomputes every row's flags and marks the rows whose flags changed; the chosen camera's
+    // MAC addresses go to the frame, and the hint line follows the selected row.
+    void UpdateFlags();
+    void ShowSelectedRowHint();
+    // Replaces the hint line's text (its own text is kept for RestoreHint).
+    void ShowHint(const QString& text, const QString& toolTip);
     // The hint line says why search `run` found nothing, unless it found something meanwhile
     // or a newer search started; the next search or a camera found gives the hint back.
     void ShowWhyNothingFound(int run, const SearchFacts& facts);
@@ -91,6 +99,8 @@ private:
     std::optional<QString> m_usualHint;
     // The row of the last right click on a row; -1 at start and after one below the rows.
     int m_nContextRow = -1;
+    // The flags each row is marked with, in row order.
+    std::vector<DeviceFlags> m_rowFlags;
 
     // Records found by the library threads, waiting for the user-interface thread. One
     // message is in flight while the queue is not empty, so a flood of answers costs one

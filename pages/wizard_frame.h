@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "veskor.h"
 
@@ -87,7 +88,10 @@ public:
     // user chooses a camera.
     virtual void EnableNext(bool enable) = 0;
 
-    DeviceRecord m_device{};         // the camera chosen on the device list page
+    DeviceRecord m_device{};  // the camera chosen on the device list page
+    // The MAC addresses seen answering to m_device's id; more than one: devices share the id
+    // and a command to it reaches them all.
+    std::vector<std::string> m_deviceMacs;
     std::string m_strTargetAddress;  // the four fields the WiFi page reads
     std::string m_strTargetPort;
     std::string m_strTargetUser;

@@ -205,6 +205,23 @@ private slots:
         }
     }
 
+    void aSharedIdIsSentToOnlyAfterTheUserConfirms() {
+        // Two devices answered to the chosen camera's id on the device list page.
+        m_frame->m_deviceMacs = {"00:11:22:33:44:55", "00:11:22:33:44:66"};
+        m_boxes->SetAnswer(kMessageBoxCancel);
+        UserClick(FrameButton(kNext));
+        QCOMPARE(Sends(), QStringList{});
+        QVERIFY(OnSettingsPage());
+        QCOMPARE(BoxTexts(*m_boxes),
+                 QStringList{"More than one device answers to this id: 00:11:22:33:44:55, "
+                             "00:11:22:33:44:66\nThe settings reach every one of them. Send "
+                             "them anyway?"});
+        QCOMPARE(m_boxes->Boxes()[0].buttons, MessageBoxButtons::OkCancel);
+        m_boxes->SetAnswer(kMessageBoxOk);
+        UserClick(FrameButton(kNext));
+        QCOMPARE(Sends(), (QStringList{"send 1", "send 1"}));
+    }
+
     void entriesThatCannotBeSentKeepTheUserOnThePage_data() {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <optional>
 
@@ -56,6 +57,19 @@ class DeviceListPageTest : public QObject {
         QTRY_COMPARE(library->Count("search broadcast"), before + 5);
     }
     QPoint RowCentre(int row) { return list->visualRect(list->model()->index(row, 1)).center(); }
+    // The tooltip a user gets when the mouse rests on `row`, as the toolkit shows it.
+    QString ToolTipOver(int row) {
+        QToolTip::hideText();
+        const QPoint at = RowCentre(row);
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+    // The colour painted at the left edge of the row's first cell.
+    QColor MarkPixel(int row) {
+        const QImage image = list->viewport()->grab().toImage();
+        return image.pixelColor(1, RowCentre(row).y());
+    }
     QPoint BelowTheRows() { return QPoint(40, list->viewport()->height() - 5); }
     void Click(int row) { UserClickAt(list->viewport(), RowCentre(row)); }
 
@@ -330,6 +344,94 @@ private slots:
         QTRY_COMPARE(library->Count("search broadcast"), 15);
         QTest::qWait(50);
         QCOMPARE(WindowText(hint), usual);
+    }
+
+    void rowsAreMarkedAndALaterAnswerUpdatesAnEarlierRow() {
+        DeviceRecord dhcp = Camera("c", "10.0.0.7");
+        dhcp.dhcp = 1;
+        cameras = {Camera("a", "10.0.0.5"), Camera("b", "172.16.5.5"), dhcp};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 3);
+        const QColor grey(69, 69, 69), amber(255, 184, 77), blue(128, 200, 255),
+            green(150, 220, 150);
+        QCOMPARE(MarkPixel(0), grey);
+        QCOMPARE(ToolTipOver(0), QString());
+        QCOMPARE(MarkPixel(1), blue);
+        QCOMPARE(ToolTipOver(1),
+                 QString("Other subnet: Next gives it an address the PC can reach."));
+        QCOMPARE(MarkPixel(2), green);
+        QVERIFY(ToolTipOver(2).startsWith("DHCP:"));
+
+        // A second camera on "a"'s address, and a clone of "a" with its own MAC elsewhere.
+        DeviceRecord second = Camera("d", "10.0.0.5");
+        library->Answer(library->broadcast, &second);
+        DeviceRecord clone = Camera("a", "10.0.0.99");
+        CopyToField(clone.mac, "00:11:22:33:44:66");
+        library->Answer(library->multicast, &clone);
+        QTRY_COMPARE(list->GetItemCount(), 4);
+        QTRY_COMPARE(MarkPixel(0), amber);
+        QCOMPARE(ToolTipOver(0), QString("Address conflict: another device answers at this "
+                                         "address.\nShared id: more than one device answers to "
+                                         "this id."));
+        QCOMPARE(MarkPixel(3), amber);
+        QCOMPARE(list->GetItemText(0, 1), QString("10.0.0.5"));  // still one row, the first
+
+        // Sorting keeps the marks with their cameras; a Refresh takes them from new answers.
+        UserClick(ControlById(page, 1005));
+        QCOMPARE(list->GetItemText(3, 1), QString("172.16.5.5"));
+        QCOMPARE(MarkPixel(3), blue);
+        cameras = {Camera("a", "10.0.0.5")};
+        UserClick(ControlById(page, 1003));
+        QTRY_COMPARE(list->GetItemCount(), 1);
+        QCOMPARE(MarkPixel(0), grey);
+    }
+
+    void theHintLineExplainsTheSelectedRow() {
+        QWidget* hint = ControlById(page, 1014);
+        const QString usual = WindowText(hint);
+        cameras = {Camera("a", "10.0.0.5"), Camera("b", "172.16.5.5")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 2);
+        Click(1);
+        QCOMPARE(WindowText(hint),
+                 QString("Other subnet: Next gives it an address the PC can reach."));
+        QVERIFY(hint->fontMetrics().horizontalAdvance(WindowText(hint)) <= hint->width());
+        Click(0);
+        QCOMPARE(WindowText(hint), usual);
+        // The selected row turns into a conflict while it is selected.
+        DeviceRecord second = Camera("c", "10.0.0.5");
+        library->Answer(library->broadcast, &second);
+        QTRY_COMPARE(WindowText(hint),
+                     QString("Address conflict: another device answers at this address."));
+        QVERIFY(hint->fontMetrics().horizontalAdvance(WindowText(hint)) <= hint->width());
+        UserClick(ControlById(page, 1005));  // Sort: no row selected
+        QCOMPARE(WindowText(hint), usual);
+    }
+
+    void aConflictRowsWebPageOpensOnlyAfterAWarning() {
+        std::vector<std::string> opened;
+        SetOpenUrlHandler([&](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        MessageBoxRecorder boxes(kMessageBoxCancel);
+        cameras = {Camera("a", "10.0.0.5"), Camera("b", "10.0.0.5", "8080"),
+                   Camera("c", "10.0.0.6")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 3);
+        UserDoubleClickAt(list->viewport(), RowCentre(1));
+        QCOMPARE(opened, std::vector<std::string>{});
+        QCOMPARE(boxes.Boxes().size(), std::size_t(1));
+        QCOMPARE(boxes.Boxes()[0].text,
+                 std::string("Another device also answers at this address: 10.0.0.5\nThe page "
+                             "that opens may be that device's. Open it anyway?"));
+        QCOMPARE(boxes.Boxes()[0].buttons, MessageBoxButtons::OkCancel);
+        boxes.SetAnswer(kMessageBoxOk);
+        UserDoubleClickAt(list->viewport(), RowCentre(1));
+        UserDoubleClickAt(list->viewport(), RowCentre(2));  // no conflict: no question
+        SetOpenUrlHandler({});
+        QCOMPARE(opened, (std::vector<std::string>{"http://10.0.0.5:8080", "http://10.0.0.6:80"}));
+        QCOMPARE(boxes.Boxes().size(), std::size_t(2));
     }
 
     void escapeAndEnterDoNotEndThePage() {
