@@ -171,14 +171,19 @@ void CDlgMofifyIP::FillFromSuggestion(const DeviceRecord& suggestion) {
 }
 
 // Without echoes the wizard cannot tell a free address from a taken one: the note beside the
-// suggestion says so instead of letting the suggestion pass for a checked one.
+// suggestion says so, and why, instead of letting the suggestion pass for a checked one.
 void CDlgMofifyIP::ShowEchoNote() {
-    const bool unchecked = m_services.lastEchoError() != EchoError::kNone;
+    const EchoError error = m_services.lastEchoError();
     const std::string note =
-        unchecked ? LookupText(
-                        "This PC cannot send echo requests, so the wizard cannot tell "
-                        "whether the new IP address is already in use.")
-                  : m_strNote;
+        error == EchoError::kNone ? m_strNote
+        : error == EchoError::kNotInPingGroups
+            ? LookupText(
+                  "The occupancy check is off: net.ipv4.ping_group_range does not let this "
+                  "user send echo requests, so the wizard cannot tell whether the new IP "
+                  "address is in use.")
+            : LookupText(
+                  "This PC cannot send echo requests, so the wizard cannot tell "
+                  "whether the new IP address is already in use.");
     qobject_cast<CMyStatic*>(ControlById(this, kNote))->SetText(QString::fromStdString(note));
 }
 

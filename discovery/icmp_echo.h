@@ -31,6 +31,8 @@ public:
     std::uint32_t SendEcho(std::uint32_t address, std::uint32_t timeoutMs);
     // Why the latest SendEcho could not send, kNone when it could.
     EchoError LastEchoError() const { return m_lastEchoError.load(); }
+    // The errno behind LastEchoError.
+    int LastEchoSystemError() const { return m_lastEchoSystemError.load(); }
 
     // True when a TCP connection to address:port is accepted within 3 seconds.
     bool TryConnect(const char* address, std::uint16_t port);
@@ -66,6 +68,7 @@ private:
 
     const Sources m_sources;
     std::atomic<EchoError> m_lastEchoError{EchoError::kNone};
+    std::atomic<int> m_lastEchoSystemError{0};
 
     // The suggestion is shared with the timer's thread.
     std::mutex m_suggestionMutex;

@@ -59,8 +59,9 @@ constexpr std::uint32_t kEchoTimedOut = 11010;
 // answering; this tells the user why.
 enum class EchoError {
     kNone,
-    kNoSocket,    // neither a ping socket nor a raw socket may be opened (no permission)
-    kSendFailed,  // the request could not be sent to this address
+    kNotInPingGroups,  // the system's ping group range leaves out the user, raw needs root
+    kNoSocket,         // neither a ping socket nor a raw socket may be opened for another reason
+    kSendFailed,       // the request could not be sent to this address
 };
 
 struct EchoResult {

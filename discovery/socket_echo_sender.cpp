@@ -19,7 +19,8 @@ std::atomic<std::uint16_t> g_nextSequence{1};
 
 struct EchoSocket {
     int fd = -1;
-    bool raw = false;  // raw sockets see the IP header and every ICMP packet of the host
+    bool raw = false;   // raw sockets see the IP header and every ICMP packet of the host
+    int pingError = 0;  // why the ping socket was refused
     ~EchoSocket() {
         if (fd >= 0) close(fd);
     }
@@ -31,6 +32,7 @@ EchoSocket OpenEchoSocket() {
     EchoSocket echo;
     echo.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (echo.fd < 0) {
+        echo.pingError = errno;
         echo.fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         echo.raw = true;
     }
@@ -64,8 +66,11 @@ EchoResult SocketEchoSender::SendEcho(std::uint32_t address, std::uint32_t timeo
     EchoResult result;
     const EchoSocket echo = OpenEchoSocket();
     if (echo.fd < 0) {
-        result.error = EchoError::kNoSocket;
-        result.systemError = errno;
+        // The ping socket's refusal is the one that matters: a raw socket is for root only.
+        // EACCES from it means the ping group range leaves this user out.
+        result.error =
+            echo.pingError == EACCES ? EchoError::kNotInPingGroups : EchoError::kNoSocket;
+        result.systemError = echo.pingError;
         return result;
     }
     sockaddr_in peer{};

@@ -286,6 +286,15 @@ private slots:
         UserClick(FrameButton(kNext));
         QCOMPARE(BoxTexts(*m_boxes), QStringList{});
         QVERIFY(!OnSettingsPage());
+
+        // A user the system's ping group range leaves out is told so.
+        cleanup();
+        init();
+        m_fake->echoError = EchoError::kNotInPingGroups;
+        UserClick(FrameButton(kBack));
+        UserClick(FrameButton(kNext));
+        QVERIFY(TextOf(1014).contains("occupancy check is off"));
+        QVERIFY(TextOf(1014).contains("ping_group_range"));
     }
 
     void oneChannelTakingACommandIsEnough() {

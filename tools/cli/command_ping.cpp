@@ -3,9 +3,9 @@
 #include <arpa/inet.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "discovery/address_text.h"
+#include "discovery/echo_permission.h"
 #include "discovery/system_sources.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
@@ -38,13 +38,9 @@ int RunPing(Arguments& arguments) {
 
     const EchoResult result =
         SocketEchoSender().SendEcho(htonl(*parsed), static_cast<std::uint32_t>(timeoutMs));
-    if (result.error != EchoError::kNone) {
-        return Failure("ping", std::string(result.error == EchoError::kNoSocket
-                                               ? "no echo socket may be opened: "
-                                               : "the echo could not be sent: ") +
-                                   std::strerror(result.systemError) +
-                                   " (the wizard counts every address as taken then)");
-    }
+    if (result.error != EchoError::kNone)
+        return Failure("ping",
+                       EchoOffReason(result.error, result.systemError, ReadPingGroupRange()));
     std::printf("%s status %u (%s) time %u ms\n", address.c_str(), result.status,
                 StatusText(result.status), result.roundTripMs);
     return result.status == kEchoAnswered ? kExitOk : kExitFailed;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "discovery/echo_permission.h"
 #include "discovery/icmp_echo.h"
 #include "discovery/system_sources.h"
 #include "discovery/text_field.h"
@@ -26,9 +27,10 @@ int RunSuggest(Arguments& arguments) {
     std::printf("mask %s\n", FieldText(suggestion->mask).c_str());
     std::printf("gateway %s\n", FieldText(suggestion->gateway).c_str());
     if (echo.LastEchoError() != EchoError::kNone) {
-        std::fprintf(stderr,
-                     "orvane-cli suggest: no echo could be sent, so every address counts as "
-                     "taken\n");
+        std::fprintf(
+            stderr, "orvane-cli suggest: %s\n",
+            EchoOffReason(echo.LastEchoError(), echo.LastEchoSystemError(), ReadPingGroupRange())
+                .c_str());
     }
     return kExitOk;
 }
