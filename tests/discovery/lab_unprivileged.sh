@@ -16,6 +16,13 @@ as_user() {
     --no-new-privs -- env HOME=/nonexistent XDG_RUNTIME_DIR= "$@"
 }
 set_range() { in_pc sysctl -q -w net.ipv4.ping_group_range="$1"; }
+# The device list page finds every camera, really run (a skipped test exits 0 too).
+page_search() {
+  expect_exit "device list page as nobody, range $1" 0 as_user env QT_QPA_PLATFORM=offscreen \
+    "$page_test" everyCameraIsListedOnceWithItsName
+  [[ $out == *"PASS   : LabDeviceListTest::everyCameraIsListedOnceWithItsName()"* &&
+    $out == *" 0 skipped"* ]] || fail "device list page as nobody, range $1: $out"
+}
 camera=$("$lab" info "$ORVANE_LAB" | grep -m1 -o '^camera .*[ ,]ip=[0-9.]*' | sed 's/.*ip=//')
 [[ -n $camera ]] || fail "no camera address in: $("$lab" info "$ORVANE_LAB")"
 
@@ -30,8 +37,7 @@ expect_exit "ping as nobody" 0 as_user "$cli" ping "$camera"
 [[ $out == *"(answered)"* ]] || fail "ping as nobody: $out"
 expect_exit "suggest as nobody" 0 as_user "$cli" suggest
 [[ $out != *"occupancy check"* ]] || fail "suggest as nobody, ping allowed: $out"
-expect_exit "device list page as nobody" 0 as_user env QT_QPA_PLATFORM=offscreen \
-  "$page_test" everyCameraIsListedOnceWithItsName
+page_search "0 2147483647"
 
 # Only root's group may ping: the check is off, and orvane-cli says why; the search still works.
 set_range "0 0"
@@ -43,5 +49,6 @@ expect_exit "suggest, user left out" 0 as_user "$cli" suggest
 [[ $out == *"ping_group_range (0 0)"* ]] || fail "suggest, user left out: $out"
 expect_exit "search, user left out" 0 as_user "$cli" search
 [[ $(grep -c "^id=CAM" <<<"$out") == 2 ]] || fail "search, user left out: $out"
+page_search "0 0"
 expect_exit "ping as root, user left out" 0 in_pc "$cli" ping "$camera"
 exit $status
