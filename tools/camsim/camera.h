@@ -9,6 +9,10 @@
 
 namespace camsim {
 
+// Which discovery a camera answers: our search alone, WS-Discovery (ONVIF) as well, or
+// WS-Discovery alone (a camera of another maker).
+enum class OnvifRole { None, Also, Only };
+
 struct CameraSettings {
     std::string id;
     std::string name;  // UTF-8
@@ -22,6 +26,7 @@ struct CameraSettings {
     bool dhcp = false;
     std::string user = "admin";
     std::string password;
+    OnvifRole onvif = OnvifRole::None;
 };
 
 // The camera's own wireless settings as the CGI program reads and writes them.

@@ -85,6 +85,7 @@ DiscoveryResponder::DiscoveryResponder(CameraSet& cameras, CameraControl& contro
     for (size_t i = 0; i < cameras.Size(); ++i) {
         const CameraSettings s = cameras.Get(i).settings;
         endpoints_.emplace_back(wire::DeviceAccount{s.user, s.password});
+        ours_.push_back(s.onvif != OnvifRole::Only);
     }
 }
 
@@ -204,6 +205,7 @@ void DiscoveryResponder::HandleProbe(const Channel& channel, const wire::Probe& 
         std::min<uint16_t>(probe.answerWindowMs, wire::kMaxAnswerWindowMs));
     const bool planned = window.count() > 0 || behaviour_.replyDelayMs > 0;
     for (size_t camera = 0; camera < cameras_.Size(); ++camera) {
+        if (!ours_[camera]) continue;
         // A pending answer goes to the same address as this one would: it covers it.
         if (planned)
             schedule_.Plan(camera, channel.index, start, window);
@@ -248,6 +250,7 @@ void DiscoveryResponder::HandleDatagram(const Channel& channel, std::span<const 
     } else if (const auto* command = std::get_if<wire::Command>(&*message)) {
         if (auto camera = cameras_.FindById(command->deviceId)) addressed.push_back(*camera);
     }
+    std::erase_if(addressed, [&](size_t camera) { return !ours_[camera]; });
     if (addressed.empty()) return;
     if (behaviour_.replyDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(behaviour_.replyDelayMs));

@@ -57,6 +57,7 @@ private:
     std::string interface_;
     std::vector<veskor::wire::DeviceEndpoint> endpoints_;
     std::vector<int> senders_;  // per camera, bound to its current address
+    std::vector<bool> ours_;    // per camera: it speaks our protocol (not ONVIF alone)
     Channel multicast_;
     Channel broadcast_{.fd = -1, .destination = {}, .index = 1};
     AnswerSchedule schedule_;  // touched by the loop thread only

@@ -8,6 +8,7 @@
 #include "camera_control.h"
 #include "discovery_responder.h"
 #include "netns_guard.h"
+#include "onvif_responder.h"
 #include "sim_options.h"
 #include "web_server.h"
 
@@ -66,11 +67,18 @@ int main(int argc, char** argv) {
         if (!discovery->Open(error)) return Fail(error);
         discovery->Start();
     }
+    std::unique_ptr<OnvifResponder> onvif;
+    if (!options.loopbackOnly && OnvifResponder::Needed(cameraSet)) {
+        onvif = std::make_unique<OnvifResponder>(cameraSet, options.interface);
+        if (!onvif->Open(error)) return Fail(error);
+        onvif->Start();
+    }
     std::printf("camsim: ready, %zu camera(s)\n", cameraSet.Size());
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (onvif) onvif->Stop();
     if (discovery) discovery->Stop();
     web.Stop();
     return 0;

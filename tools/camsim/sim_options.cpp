@@ -189,6 +189,12 @@ bool Parser::AddCamera(const std::string& keys) {
         } else if (key == "dhcp") {
             if (value != "0" && value != "1") return Fail("--camera: dhcp must be 0 or 1");
             camera.dhcp = value == "1";
+        } else if (key == "onvif") {
+            static const std::map<std::string, OnvifRole> roles = {
+                {"no", OnvifRole::None}, {"also", OnvifRole::Also}, {"only", OnvifRole::Only}};
+            auto role = roles.find(value);
+            if (role == roles.end()) return Fail("--camera: onvif must be no, also or only");
+            camera.onvif = role->second;
         } else {
             return Fail("--camera: unknown key " + key);
         }
@@ -315,6 +321,8 @@ Cameras:
                           version  default V1.0.0           dhcp     0 or 1, default 0
                           user     account user, default admin
                           password account password, default ruvok
+                          onvif    no (default), also (answers WS-Discovery too) or only
+                                   (WS-Discovery alone, as a camera of another maker)
   --config FILE         read options from FILE: one option a line without the leading "--",
                         then a blank and its value ("camera id=A1,ip=10.77.1.1"); # starts a comment
   --dhcp-pool A-B       addresses a camera takes when switched to DHCP (first free one)
@@ -338,6 +346,10 @@ Behaviour (for tests):
                         (Digest with SHA-256 or MD5, Basic refused) or digest-md5 (Digest
                         with MD5 only, Basic refused)
   --help                this text
+
+WS-Discovery (cameras with onvif=also or only): answers Probes on 239.255.255.250:3702 with a
+ProbeMatch (XAddrs http://IP:PORT/onvif/device_service, scopes name, hardware and location),
+sends a Hello when camsim starts and a Bye when it ends.
 
 Web port: "/" shows a small page; "/cgi-bin/hi3510/param.cgi?cmd=..." takes getnetattr,
 getwirelessattr, searchwireless, setwirelessattr, chkwirelessattr and getchkwireless with
