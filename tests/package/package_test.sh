@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# package_test.sh BUILD-DIR LAB-SCRIPT CAMSIM: unpacks BUILD-DIR/orvane_*.deb into a temporary
+# root (dpkg-deb -x) and checks it as installed there: its dependencies and rights, its desktop
+# files, the programs running from the unpacked tree (orvane-cli --help for every command; the
+# wizard on the offscreen platform, with its texts from the unpacked share/orvane and the user's
+# own folder) and, as root, a search with the unpacked orvane-cli in a lab, also as "nobody".
+set -uo pipefail
+build=$1 lab=$2 camsim=$3
+# shellcheck source=../lab/lab_checks.sh
+source "$(dirname "$0")/../lab/lab_checks.sh"
+
+shopt -s nullglob
+debs=("$build"/orvane_*.deb)
+if ((${#debs[@]} != 1)); then
+  echo "SKIP: no package in $build (scripts/package $build makes it)"
+  exit 77
+fi
+deb=${debs[0]}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+dpkg-deb -x "$deb" "$root" || exit 1
+chmod 755 "$work"  # "nobody" runs the unpacked programs below
+bin=$root/usr/bin
+
+# Dependencies come from dpkg-shlibdeps; nothing gains rights: no setuid or setgid file, no
+# capability set by a maintainer script.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libqt6widgets6 libssl3; do
+  [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+special=$(find "$root" -perm /6000)
+[[ -z $special ]] || fail "setuid or setgid files: $special"
+dpkg-deb -e "$deb" "$work/control"
+if grep -qsE 'setcap|chmod [ugo]*\+s' "$work"/control/*; then fail "a maintainer script adds rights"; fi
+
+# The unpacked programs use the unpacked library.
+ldd "$bin/orvane-cli" | grep -q "libveskor.so.0 => $root/" || fail "libveskor not found in the unpacked tree"
+
+# The desktop files as the desktop's tools check them.
+desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null ||
+  fail "appstreamcli validate"
+xmllint --noout "$root"/usr/lib/firewalld/services/orvane.xml || fail "firewalld service XML"
+for size in 16 24 32 48 64 128 256; do
+  file "$root/usr/share/icons/hicolor/${size}x$size/apps/org.orvane.Orvane.png" |
+    grep -q "$size x $size" || fail "icon $size x $size"
+done
+
+expect_exit "orvane-cli --help" 0 "$bin/orvane-cli" --help
+[[ $out == "usage: orvane-cli"* ]] || fail "orvane-cli --help: $out"
+for command in $(sed -n 's/^  \([a-z-]*\) .*/\1/p' <<<"$out"); do
+  expect_exit "orvane-cli $command --help" 0 "$bin/orvane-cli" "$command" --help
+done
+
+# The wizard starts from the unpacked tree: the Next button's text comes from the unpacked
+# share/orvane/config.ini, the Cancel button's from the user's own, which wins over it.
+printf '[String]\nNext=Weiter (share)\nCancel=Abbrechen (share)\n' >"$root/usr/share/orvane/config.ini"
+mkdir -p "$work/config/orvane"
+printf '[String]\nCancel=Abbrechen (user)\n' >"$work/config/orvane/config.ini"
+map=$work/ui.map
+(cd / && HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state \
+  QT_QPA_PLATFORM=offscreen ORVANE_UI_MAP=$map exec "$bin/orvane") >"$work/wizard.log" 2>&1 &
+wizard=$!
+for _ in $(seq 100); do
+  grep -q $'^page\t0\t' "$map" 2>/dev/null && break
+  sleep 0.1
+done
+kill "$wizard" 2>/dev/null
+wait "$wizard" 2>/dev/null
+grep -q $'^page\t0\tCDlgShowInfo' "$map" 2>/dev/null || fail "the wizard showed no welcome page: $(cat "$work/wizard.log")"
+grep -q $'^control\tframe\t1001\t.*\tWeiter (share)$' "$map" || fail "Next not from share/orvane: $(grep $'\t1001\t' "$map")"
+grep -q $'^control\tframe\t1002\t.*\tAbbrechen (user)$' "$map" || fail "Cancel not from the user's file: $(grep $'\t1002\t' "$map")"
+
+# A search in a lab with the unpacked orvane-cli, as root and as a user without privilege.
+if [[ $(id -u) -ne 0 ]]; then
+  echo "SKIP (part): the lab search needs root"
+  exit $status
+fi
+up=$(CAMSIM=$camsim "$lab" up --cameras 2) || {
+  fail "could not build the lab: $up"
+  exit $status
+}
+name=$(tail -n1 <<<"$up")
+trap '"$lab" down "$name" >/dev/null; rm -rf "$work"' EXIT
+expect_exit "search" 0 "$lab" exec "$name" -- "$bin/orvane-cli" search
+[[ $(grep -c "^id=CAM" <<<"$out") == 2 ]] || fail "search: $out"
+expect_exit "search as nobody" 0 "$lab" exec "$name" -- setpriv --reuid=nobody --regid=nogroup \
+  --clear-groups --inh-caps=-all --no-new-privs -- "$bin/orvane-cli" search
+[[ $(grep -c "^id=CAM" <<<"$out") == 2 ]] || fail "search as nobody: $out"
+exit $status
