@@ -116,7 +116,11 @@ bool OnvifDiscovery::Open(const OnvifEndpoints& where, std::string& error) {
             error = SystemError("multicast on the adapter");
             return false;
         }
-        if (!SetOption(m_listenSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request)) {
+        // Only what arrives on this adapter: by default a socket hears the group on every
+        // adapter where any socket of the system joined it.
+        const int own = 0;
+        if (!SetOption(m_listenSocket, IPPROTO_IP, IP_MULTICAST_ALL, &own, sizeof own) ||
+            !SetOption(m_listenSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request)) {
             error = SystemError("join 239.255.255.250 on the adapter");
             return false;
         }

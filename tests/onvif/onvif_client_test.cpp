@@ -13,6 +13,7 @@
 #include "discovery/onvif_client.h"
 #include "discovery/onvif_probe.h"
 #include "discovery/onvif_reader.h"
+#include "discovery/onvif_watch.h"
 #include "tests/onvif/onvif_samples.h"
 #include "tests/support/loopback_socket.h"
 
@@ -123,6 +124,47 @@ TEST_F(OnvifClientTest, HearsHelloAndByeButNotProbes) {
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].kind, DiscoveryKind::kHello);
     EXPECT_EQ(heard[1].kind, DiscoveryKind::kBye);
+}
+
+// The watch keeps the set: a Hello adds the device, a Bye takes it away, each change told.
+TEST(OnvifWatch, HelloAddsByeRemoves) {
+    std::uint16_t listenPort = 0;
+    close(BindLoopback(SOCK_DGRAM, listenPort));
+    std::mutex mutex;
+    std::condition_variable changed;
+    int changes = 0;
+    std::string error;
+    auto watch = OnvifWatch::Open(
+        OnvifOnLoopback(9, listenPort),
+        [&] {
+            std::lock_guard lock(mutex);
+            ++changes;
+            changed.notify_all();
+        },
+        error);
+    ASSERT_TRUE(watch) << error;
+    std::uint16_t senderPort = 0;
+    const int sender = BindLoopback(SOCK_DGRAM, senderPort);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(listenPort);
+    const auto send = [&](const std::string& text) {
+        sendto(sender, text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+               sizeof to);
+    };
+    const auto waitFor = [&](int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 5s, [&] { return changes >= count; });
+    };
+    send(onvif_samples::Announcement("Hello", "urn:uuid:cam", "http://127.0.0.8/onvif"));
+    ASSERT_TRUE(waitFor(1));
+    ASSERT_EQ(watch->Devices().size(), 1u);
+    EXPECT_EQ(watch->Devices()[0].host, "127.0.0.8");
+    send(onvif_samples::Announcement("Bye", "urn:uuid:cam", ""));
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_TRUE(watch->Devices().empty());
+    close(sender);
 }
 
 TEST(OnvifClient, SendsOnlyToTheGroupOrLoopback) {
