@@ -179,8 +179,7 @@ void CDlgMofifyIP::ShowEchoNote() {
         : error == EchoError::kNotInPingGroups
             ? LookupText(
                   "The occupancy check is off: net.ipv4.ping_group_range does not let this "
-                  "user send echo requests, so the wizard cannot tell whether the new IP "
-                  "address is in use.")
+                  "user send echo requests.")
             : LookupText(
                   "This PC cannot send echo requests, so the wizard cannot tell "
                   "whether the new IP address is already in use.");
