@@ -58,7 +58,8 @@ TEST(TryConnect, SilentPeerGivesUpAfterThreeSeconds) {
 TEST(SocketEcho, LoopbackAnswers) {
     SocketEchoSender sender;
     const EchoResult result = sender.SendEcho(htonl(INADDR_LOOPBACK), 1000);
-    if (result.error == EchoError::kNoSocket) GTEST_SKIP() << "no echo socket may be opened here";
+    if (result.error == EchoError::kNoSocket || result.error == EchoError::kNotInPingGroups)
+        GTEST_SKIP() << "no echo socket may be opened here";
     EXPECT_EQ(result.error, EchoError::kNone);
     EXPECT_EQ(result.status, kEchoAnswered);
 }
