@@ -94,6 +94,15 @@ TEST(CamsimOptions, CameraKeysDefaultsAndConfigFile) {
     EXPECT_EQ(parsed.options.behaviour.survey[0].auth, "WPA2-PSK");
 }
 
+TEST(CamsimOptions, PlaysClonesOfOneIdAndTwoCamerasOnOneAddress) {
+    const auto parsed = Parse({"--netns", "n", "--camera", "id=A,ip=10.0.0.1", "--camera",
+                               "id=A,ip=10.0.0.2", "--camera", "id=B,ip=10.0.0.1,port=8080"});
+    ASSERT_EQ(parsed.error, "");
+    const auto& cameras = parsed.options.cameras;
+    ASSERT_EQ(cameras.size(), 3u);
+    EXPECT_NE(cameras[0].mac, cameras[1].mac);  // clones differ by their MACs
+}
+
 TEST(CamsimOptions, RefusesWhatItCannotPlay) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--camera", "ip=10.0.0.1"}, "--netns"},
@@ -103,7 +112,8 @@ TEST(CamsimOptions, RefusesWhatItCannotPlay) {
         {{"--netns", "n", "--camera", "ip=10.0.0.1,port=0"}, "port"},
         {{"--netns", "n", "--camera", "ip=10.0.0.1,colour=red"}, "unknown key"},
         {{"--netns", "n", "--camera", "ip=10.0.0.1,name=" + std::string(41, 'x')}, "longer"},
-        {{"--netns", "n", "--camera", "id=A,ip=10.0.0.1", "--camera", "id=A,ip=10.0.0.2"},
+        {{"--netns", "n", "--camera", "id=A,mac=M,ip=10.0.0.1", "--camera",
+          "id=A,mac=M,ip=10.0.0.2"},
          "used twice"},
         {{"--loopback-only", "--camera", "ip=10.0.0.1"}, "127.0.0.0/8"},
         {{"--netns", "n", "--camera", "ip=10.0.0.1", "--wifi-check", "maybe"}, "--wifi-check"},

@@ -30,10 +30,18 @@ public:
     }
 
     std::optional<size_t> FindById(std::string_view id) const {
+        const std::vector<size_t> all = FindAllById(id);
+        if (all.empty()) return std::nullopt;
+        return all.front();
+    }
+
+    // Every camera with this id: clones share one, and each takes what is sent to it.
+    std::vector<size_t> FindAllById(std::string_view id) const {
         std::lock_guard lock(mutex_);
+        std::vector<size_t> found;
         for (size_t i = 0; i < cameras_.size(); ++i)
-            if (cameras_[i].settings.id == id) return i;
-        return std::nullopt;
+            if (cameras_[i].settings.id == id) found.push_back(i);
+        return found;
     }
 
     // Whether a camera other than `except` has this address.

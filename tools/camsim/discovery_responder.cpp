@@ -246,9 +246,9 @@ void DiscoveryResponder::HandleDatagram(const Channel& channel, std::span<const 
     }
     std::vector<size_t> addressed;
     if (const auto* request = std::get_if<wire::ChallengeRequest>(&*message)) {
-        if (auto camera = cameras_.FindById(request->deviceId)) addressed.push_back(*camera);
+        addressed = cameras_.FindAllById(request->deviceId);
     } else if (const auto* command = std::get_if<wire::Command>(&*message)) {
-        if (auto camera = cameras_.FindById(command->deviceId)) addressed.push_back(*camera);
+        addressed = cameras_.FindAllById(command->deviceId);
     }
     std::erase_if(addressed, [&](size_t camera) { return !ours_[camera]; });
     if (addressed.empty()) return;

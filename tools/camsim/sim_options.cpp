@@ -247,7 +247,8 @@ bool Parser::FinishCameras() {
     if (!o.loopbackOnly && o.netns.empty())
         return Fail("give --netns NAME (the namespace to play in) or --loopback-only");
     if (o.loopbackOnly && !o.interface.empty()) return Fail("--loopback-only manages no interface");
-    std::set<std::string> ids;
+    // Cameras may share an id when their MACs differ, as factory clones do.
+    std::set<std::pair<std::string, std::string>> clones;
     std::set<std::pair<std::string, uint16_t>> endpoints;
     for (size_t i = 0; i < o.cameras.size(); ++i) {
         CameraSettings& c = o.cameras[i];
@@ -287,7 +288,8 @@ bool Parser::FinishCameras() {
             if (text->find('\0') != std::string::npos)
                 return Fail(which + "a text holds a zero byte");
         }
-        if (!ids.insert(c.id).second) return Fail(which + "id " + c.id + " is used twice");
+        if (!clones.insert({c.id, c.mac}).second)
+            return Fail(which + "id " + c.id + " with MAC " + c.mac + " is used twice");
         if (!endpoints.insert({c.ip, c.port}).second)
             return Fail(which + c.ip + ":" + std::to_string(c.port) + " is used twice");
     }
@@ -313,7 +315,8 @@ Where it runs (one of the two is required; camsim never plays on the machine's o
 
 Cameras:
   --camera KEYS         one camera, KEYS a list key=value,key=value (a backslash escapes , = \):
-                          id       device identity (default CAMSIM0001, ...)
+                          id       device identity (default CAMSIM0001, ...); cameras
+                                   with different MACs may share one, as clones do
                           name     UTF-8 device name, at most 40 bytes (default "Camera N")
                           ip       address (required)       mask     default 255.255.255.0
                           gateway  default none             port     web port, default 80

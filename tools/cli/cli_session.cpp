@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "discovery/address_text.h"
+#include "discovery/device_flags.h"
 #include "discovery/system_sources.h"
 #include "discovery/text_field.h"
 #include "tools/cli/record_format.h"
@@ -26,9 +27,7 @@ Clock::time_point After(double seconds) {
 // The adapters probes leave through: the one named, as the wizard's adapter table holds it so
 // that the CLI binds what the wizard would bind, or without a name every adapter of the table
 // with an address.
-std::vector<AdapterEntry> SearchedAdapters(const std::string& name) {
-    AdapterTable table{};
-    FillAdapterTable(SystemAdapterSource(), table);
+std::vector<AdapterEntry> SearchedAdapters(const AdapterTable& table, const std::string& name) {
     std::vector<AdapterEntry> adapters;
     for (const AdapterEntry& entry : table) {
         if (entry.addressCount == 0 || FieldText(entry.description).empty()) continue;
@@ -48,7 +47,8 @@ bool SameSubnet(const AddressBlock& block, int row, const std::string& ip) {
 
 std::unique_ptr<CliSession> CliSession::Open(const std::string& interfaceName, std::string& error) {
     std::unique_ptr<CliSession> session(new CliSession());
-    session->m_adapters = SearchedAdapters(interfaceName);
+    FillAdapterTable(SystemAdapterSource(), session->m_pcAdapters);
+    session->m_adapters = SearchedAdapters(session->m_pcAdapters, interfaceName);
     if (!interfaceName.empty() && session->m_adapters.empty()) {
         error =
             "no adapter '" + interfaceName + "' with an IPv4 address (see 'orvane-cli adapters')";
@@ -86,14 +86,20 @@ int32_t CliSession::OnFound(int32_t code, const char* text, const void* record, 
     FoundDevice found;
     std::memcpy(&found.record, record, sizeof found.record);
     found.adapter = session->AdapterOf(found.record);
+    const std::string mac = FieldText(found.record.mac);
     std::string id = RecordId(found.record);
     std::lock_guard lock(session->m_mutex);
     auto [entry, added] =
         session->m_deviceIndex.try_emplace(std::move(id), session->m_devices.size());
     if (added) {
+        NoteMac(found.macs, mac);
         session->m_devices.push_back(std::move(found));
+        session->m_toReport.push_back(entry->second);
     } else {
-        session->m_devices[entry->second].record = found.record;
+        FoundDevice& known = session->m_devices[entry->second];
+        known.record = found.record;
+        if (!NoteMac(known.macs, mac)) return 0;
+        session->m_toReport.push_back(entry->second);
     }
     session->m_changed.notify_all();
     return 0;
@@ -139,8 +145,9 @@ bool CliSession::Collect(Clock::time_point until,
                          const std::function<bool()>& done) {
     std::unique_lock lock(m_mutex);
     while (true) {
-        while (m_reported < m_devices.size()) {
-            const FoundDevice device = m_devices[m_reported++];
+        while (!m_toReport.empty()) {
+            const FoundDevice device = m_devices[m_toReport.front()];
+            m_toReport.pop_front();
             lock.unlock();
             onFound(device);
             lock.lock();
@@ -148,9 +155,8 @@ bool CliSession::Collect(Clock::time_point until,
         lock.unlock();
         if (done()) return false;
         lock.lock();
-        if (m_reported < m_devices.size()) continue;
-        if (m_changed.wait_until(lock, until) == std::cv_status::timeout &&
-            m_reported == m_devices.size()) {
+        if (!m_toReport.empty()) continue;
+        if (m_changed.wait_until(lock, until) == std::cv_status::timeout && m_toReport.empty()) {
             return true;
         }
     }
@@ -163,7 +169,7 @@ void CliSession::Search(const SearchRounds& rounds,
         std::lock_guard lock(m_mutex);
         m_devices.clear();
         m_deviceIndex.clear();
-        m_reported = 0;
+        m_toReport.clear();
         m_facts = {};
     }
     const auto deadline = rounds.seconds ? After(*rounds.seconds) : Clock::time_point::max();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,11 +23,13 @@ struct CommandReply {
     DeviceRecord record{};
 };
 
-// A device as a search found it: its latest record and the adapter it was found on (empty
-// when several adapters were searched and none of their subnets holds its address).
+// A device as a search found it: its latest record, the adapter it was found on (empty when
+// several adapters were searched and none of their subnets holds its address) and the distinct
+// MAC addresses that answered to its id (more than one: devices share the id).
 struct FoundDevice {
     DeviceRecord record{};
     std::string adapter;
+    std::vector<std::string> macs;
 };
 
 // How long a search probes: the wizard's rounds (a multicast probe, a pause, a broadcast
@@ -49,10 +52,13 @@ public:
 
     // The adapters that probes leave through.
     const std::vector<AdapterEntry>& Adapters() const { return m_adapters; }
+    // Every adapter of the PC, searched or not: the subnets and addresses that are its own.
+    const AdapterTable& PcAdapters() const { return m_pcAdapters; }
 
     // Forgets what earlier searches found, then probes in rounds. onFound runs on the calling
-    // thread for every device on its first answer, as soon as it is in; the search ends early
-    // once done() is true (checked after every new answer and every probe).
+    // thread for every device on its first answer, as soon as it is in, and again whenever
+    // another MAC address answers to its id; the search ends early once done() is true
+    // (checked after every such report and every probe).
     void Search(
         const SearchRounds& rounds, const std::function<void(const FoundDevice&)>& onFound,
         const std::function<bool()>& done = [] { return false; });
@@ -85,10 +91,11 @@ private:
     std::vector<AdapterEntry> m_adapters;
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    AdapterTable m_pcAdapters{};
     std::vector<FoundDevice> m_devices;  // in the order of their first answer
     std::unordered_map<std::string, std::size_t> m_deviceIndex;  // id -> m_devices
-    std::size_t m_reported = 0;  // m_devices handed to onFound so far
-    SearchFacts m_facts;         // of the running or last search
+    std::deque<std::size_t> m_toReport;  // m_devices (new or with a new MAC) for onFound
+    SearchFacts m_facts;                 // of the running or last search
     std::vector<CommandReply> m_replies;
     std::chrono::steady_clock::time_point m_commandSent;
     VeskorHandle m_multicast = nullptr;

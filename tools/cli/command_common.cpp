@@ -1,7 +1,9 @@
 #include "tools/cli/command_common.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "tools/cli/cli_session.h"
 #include "tools/cli/commands.h"
@@ -40,6 +42,7 @@ DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments) {
     options.searchSeconds = arguments.Number("seconds", options.searchSeconds, 0.1, 3600);
     options.replySeconds = arguments.Number("timeout", options.replySeconds, 0.1, 3600);
     options.verify = !arguments.Flag("no-verify");
+    options.force = arguments.Flag("force");
     options.verifySeconds = arguments.Number("verify-seconds", options.verifySeconds, 0.1, 3600);
     options.deviceId = arguments.Positional("device ID");
     return options;
@@ -56,6 +59,22 @@ std::string Differing(const std::vector<ExpectedField>& fields) {
 }
 
 namespace {
+
+// Devices that share an id answer a probe within its answer window (500 ms) of each other.
+constexpr auto kCloneWindow = std::chrono::milliseconds(600);
+
+// When the search for a command's device may end: once the device answered, or, unless the
+// command goes out anyway (--force), once devices sharing its id had the time to answer too.
+std::function<bool()> FoundWithItsClones(CliSession& session, const DeviceCommandOptions& options) {
+    return [&session, &options,
+            first = std::optional<std::chrono::steady_clock::time_point>()]() mutable {
+        if (!session.Latest(options.deviceId)) return false;
+        if (options.force) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (!first) first = now;
+        return now - *first >= kCloneWindow;
+    };
+}
 
 // The device as a search sees it now: nothing when it did not answer in time, else what differs
 // from what the command asked for (empty: the change shows).
@@ -86,14 +105,24 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
     SearchRounds rounds;
     rounds.seconds = options.searchSeconds;
     session->Search(
-        rounds, [](const FoundDevice&) {},
-        [&] { return session->Latest(options.deviceId).has_value(); });
+        rounds, [](const FoundDevice&) {}, FoundWithItsClones(*session, options));
     const auto found = session->Latest(options.deviceId);
     if (!found) {
         return Failure(command,
                        "no device with id '" + options.deviceId + "' answered within " +
                            SecondsText(options.searchSeconds) + " s",
                        kExitUnreachable);
+    }
+
+    if (found->macs.size() > 1 && !options.force) {
+        std::string macs;
+        for (const std::string& mac : found->macs) macs += (macs.empty() ? "" : ", ") + mac;
+        return Failure(command,
+                       std::to_string(found->macs.size()) + " devices answer to id '" +
+                           options.deviceId + "' (MAC " + macs +
+                           "): the command would reach every one of them. Nothing was sent; "
+                           "give --force to send it anyway",
+                       kExitSharedId);
     }
 
     const DeviceTarget target{&found->record, options.user.c_str(), options.password.c_str()};

@@ -27,6 +27,7 @@ struct DeviceCommandOptions {
     double replySeconds = 8;
     bool verify = true;         // search for the device afterwards to see the change
     double verifySeconds = 10;  // how long that search may take
+    bool force = false;         // send also to an id that several devices answer to
 };
 
 // The camera password: --password, else the environment variable ORVANE_PASSWORD (which keeps
@@ -34,7 +35,7 @@ struct DeviceCommandOptions {
 std::string TakePassword(Arguments& arguments);
 
 // Takes ID, --user, --password (or ORVANE_PASSWORD), --interface, --seconds, --timeout,
-// --no-verify and --verify-seconds.
+// --no-verify, --verify-seconds and --force.
 DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments);
 
 struct ExpectedField {
@@ -54,8 +55,10 @@ using ChangeCheck = std::function<std::string(const DeviceRecord& now)>;
 // outgoing record or text), sends the command on both channels and reports the reply; then,
 // unless told not to, searches for the device until it shows the change (check) or the time is
 // up: "done and verified", "done, not yet seen" or "not confirmed: the camera now reports ...".
+// Devices with different MAC addresses that answer to the id would all take the command: then
+// nothing is sent unless options.force.
 // Exit status: kExitOk, kExitRefused (401), kExitCameraError (400, 500), kExitUnreachable (no
-// such device, no reply and no change seen), kExitNotConfirmed.
+// such device, no reply and no change seen), kExitNotConfirmed, kExitSharedId.
 int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, int kind,
                      const std::function<const void*(const DeviceRecord& found)>& makePayload,
                      const ChangeCheck& check);

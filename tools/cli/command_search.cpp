@@ -1,5 +1,6 @@
-// orvane-cli search: lists the devices that answer, one line (or JSON object) each, as soon as
-// each is found; when none does, says on stderr what the search saw that explains it.
+// orvane-cli search: lists the devices that answer, one line (or JSON object) each with its
+// flags, as soon as each is found (again when a later answer changes its flags); when none
+// does, says on stderr what the search saw that explains it.
 
 #include <cstdio>
 
@@ -8,6 +9,7 @@
 #include "tools/cli/cli_session.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/flagged_devices.h"
 #include "tools/cli/record_format.h"
 #include "tools/cli/text_escape.h"
 
@@ -25,12 +27,16 @@ SearchRounds WizardRounds() {
     return rounds;
 }
 
-std::string FoundLine(const FoundDevice& device, bool json) {
+std::string FoundLine(const FoundDevice& device, DeviceFlags flags, bool json) {
     const std::string adapter = device.adapter.empty() ? "-" : device.adapter;
-    if (!json) return RecordLine(device.record) + " adapter=" + QuoteForLine(adapter);
+    if (!json) {
+        return RecordLine(device.record) + " adapter=" + QuoteForLine(adapter) +
+               ListFieldsLine(flags, device.macs);
+    }
     std::string object = RecordJson(device.record);
     object.pop_back();
-    return object + ",\"adapter\":" + JsonString(adapter) + "}";
+    return object + ",\"adapter\":" + JsonString(adapter) + ListFieldsJson(flags, device.macs) +
+           "}";
 }
 
 }  // namespace
@@ -46,12 +52,14 @@ int RunSearch(Arguments& arguments) {
     if (!session) return Failure("search", error);
     SearchRounds rounds = WizardRounds();
     if (seconds > 0) rounds.seconds = seconds;
-    bool anyFound = false;
+    // A device is printed when it first answers, and again when a later answer changes its
+    // flags: its last line holds.
+    FlaggedDevices list(PcAddresses(session->PcAdapters()));
     session->Search(rounds, [&](const FoundDevice& device) {
-        anyFound = true;
-        std::printf("%s\n", FoundLine(device, json).c_str());
+        for (const FlaggedDevices::Line& line : list.Take(device))
+            std::printf("%s\n", FoundLine(*line.device, line.flags, json).c_str());
     });
-    if (anyFound) return kExitOk;
+    if (!list.Devices().empty()) return kExitOk;
     const SearchDiagnosis why = DiagnoseEmptySearch(session->Facts(), DiagnosisFront::kCommandLine);
     const int status = Failure("search", "no device answered. " + why.summary);
     for (const std::string& line : why.details) std::fprintf(stderr, "  %s\n", line.c_str());

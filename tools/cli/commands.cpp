@@ -19,13 +19,16 @@ constexpr const char kWifiUsage[] =
     "  or silent, 5 camera error or failed check, 6 no check: the camera is connected by WiFi";
 
 // The options and outcomes that set-network, set-port and set-name share.
-#define ORVANE_DEVICE_COMMAND_TAIL                                                               \
-    "--user U [--password P] [--interface NAME] [--seconds S] [--timeout T] [--no-verify]\n"     \
-    "  [--verify-seconds V]\n"                                                                   \
-    "after a reply the device is searched for up to V s (10) to see the change: 'done and\n"     \
-    "  verified', 'done, not yet seen' or 'not confirmed: the camera now reports ...'\n"         \
-    "exit status: 0 done, 1 other failure, 2 usage, 3 account refused (401), 4 no such device\n" \
-    "  or no answer (and no change seen), 5 rejected by the camera (400, 500), 7 not confirmed"
+#define ORVANE_DEVICE_COMMAND_TAIL                                                                 \
+    "--user U [--password P] [--interface NAME] [--seconds S] [--timeout T] [--no-verify]\n"       \
+    "  [--verify-seconds V] [--force]\n"                                                           \
+    "when devices with different MACs answer to ID (a shared id), all of them would take the\n"    \
+    "  command: nothing is sent unless --force is given (exit status 8)\n"                         \
+    "after a reply the device is searched for up to V s (10) to see the change: 'done and\n"       \
+    "  verified', 'done, not yet seen' or 'not confirmed: the camera now reports ...'\n"           \
+    "exit status: 0 done, 1 other failure, 2 usage, 3 account refused (401), 4 no such device\n"   \
+    "  or no answer (and no change seen), 5 rejected by the camera (400, 500), 7 not confirmed,\n" \
+    "  8 not sent: a shared id without --force"
 
 const CliCommand kCommands[] = {
     {"search",

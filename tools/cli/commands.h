@@ -25,6 +25,7 @@ inline constexpr int kExitCameraError = 5;   // the camera answered with an erro
                                              // failed check
 inline constexpr int kExitWifiInUse = 6;     // check: the camera is connected by WiFi
 inline constexpr int kExitNotConfirmed = 7;  // the camera said 200 but reports other values
+inline constexpr int kExitSharedId = 8;      // not sent: several devices answer to the id (--force)
 
 std::span<const CliCommand> Commands();
 

@@ -55,3 +55,27 @@ std::string RecordJson(const DeviceRecord& record) {
     json += ",\"uid\":" + JsonString(FieldText(record.uid)) + "}";
     return json;
 }
+
+namespace {
+
+std::string JoinedLine(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
+    return text.empty() ? "-" : QuoteForLine(text);
+}
+
+std::string JsonArray(const std::vector<std::string>& items) {
+    std::string json = "[";
+    for (const std::string& item : items) json += (json.size() > 1 ? "," : "") + JsonString(item);
+    return json + "]";
+}
+
+}  // namespace
+
+std::string ListFieldsLine(DeviceFlags flags, const std::vector<std::string>& macs) {
+    return " flags=" + JoinedLine(DeviceFlagNames(flags)) + " macs=" + JoinedLine(macs);
+}
+
+std::string ListFieldsJson(DeviceFlags flags, const std::vector<std::string>& macs) {
+    return ",\"flags\":" + JsonArray(DeviceFlagNames(flags)) + ",\"macs\":" + JsonArray(macs);
+}
