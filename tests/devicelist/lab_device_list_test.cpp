@@ -124,6 +124,38 @@ private slots:
         QVERIFY(RowOf("10.77.9.4") >= 0);
     }
 
+    void rowsAreFlaggedFromTheAnswersAndThePcsAdapters() {
+        WaitForAllCameras();
+        const labtest::LabCamera& first = lab->cameras.front();
+        DeviceRecord second = MakeRecord("SECOND", first.ip);  // another id on its address
+        CopyToField(second.mac, "02:0C:00:00:99:01");
+        DeviceRecord clone = MakeRecord(first.id, "10.77.9.8");  // its id, another MAC
+        CopyToField(clone.mac, "02:0C:00:00:99:02");
+        DeviceRecord dhcp = MakeRecord("DHCPCAM", "10.77.200.9");
+        CopyToField(dhcp.mac, "02:0C:00:00:99:03");
+        dhcp.dhcp = 1;
+        QVERIFY(AnswerFromCameraNetwork(first.netns, {second, clone, dhcp}));
+        const int cameras = int(lab->cameras.size());
+        QTRY_COMPARE(list->GetItemCount(), cameras + 2);
+        const auto tip = [this](int row) {
+            return list->model()->index(row, 1).data(Qt::ToolTipRole).toString();
+        };
+        const int firstRow = RowOf(QString::fromStdString(first.ip));
+        QTRY_VERIFY(tip(firstRow).contains("Address conflict") &&
+                    tip(firstRow).contains("Shared id"));
+        QVERIFY(tip(cameras).contains("Address conflict"));  // SECOND, after the lab's cameras
+        QVERIFY(tip(RowOf("10.77.200.9")).startsWith("DHCP"));
+        for (const labtest::LabCamera& camera : lab->cameras) {
+            if (&camera == &first) continue;
+            const bool foreign = camera.ip.rfind("10.77.", 0) != 0;
+            const QString flags = tip(RowOf(QString::fromStdString(camera.ip)));
+            QCOMPARE(flags.startsWith("Other subnet"), foreign);
+            QCOMPARE(flags.isEmpty(), !foreign);
+            QCOMPARE(list->GetItemMark(RowOf(QString::fromStdString(camera.ip))).isValid(),
+                     foreign);
+        }
+    }
+
     void refreshEmptiesTheListDisablesNextAndSearchesAgain() {
         WaitForAllCameras();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
