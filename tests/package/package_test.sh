@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # package_test.sh BUILD-DIR LAB-SCRIPT CAMSIM: unpacks BUILD-DIR/orvane_*.deb into a temporary
 # root (dpkg-deb -x) and checks it as installed there: its dependencies and rights, its desktop
-# files, the programs running from the unpacked tree (orvane-cli --help for every command; the
-# wizard on the offscreen platform, with its texts from the unpacked share/orvane and the user's
-# own folder) and, as root, a search with the unpacked orvane-cli in a lab, also as "nobody".
+# files, orvane-cli --help for every command from the unpacked tree and, as root in a lab, the
+# unpacked wizard on the offscreen platform as "nobody" (texts from the unpacked share/orvane
+# and the user's own folder) and a search with the unpacked orvane-cli, also as "nobody".
 set -uo pipefail
 build=$1 lab=$2 camsim=$3
 # shellcheck source=../lab/lab_checks.sh
@@ -53,28 +53,9 @@ for command in $(sed -n 's/^  \([a-z-]*\) .*/\1/p' <<<"$out"); do
   expect_exit "orvane-cli $command --help" 0 "$bin/orvane-cli" "$command" --help
 done
 
-# The wizard starts from the unpacked tree: the Next button's text comes from the unpacked
-# share/orvane/config.ini, the Cancel button's from the user's own, which wins over it.
-printf '[String]\nNext=Weiter (share)\nCancel=Abbrechen (share)\n' >"$root/usr/share/orvane/config.ini"
-mkdir -p "$work/config/orvane"
-printf '[String]\nCancel=Abbrechen (user)\n' >"$work/config/orvane/config.ini"
-map=$work/ui.map
-(cd / && HOME=$work XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state \
-  QT_QPA_PLATFORM=offscreen ORVANE_UI_MAP=$map exec "$bin/orvane") >"$work/wizard.log" 2>&1 &
-wizard=$!
-for _ in $(seq 100); do
-  grep -q $'^page\t0\t' "$map" 2>/dev/null && break
-  sleep 0.1
-done
-kill "$wizard" 2>/dev/null
-wait "$wizard" 2>/dev/null
-grep -q $'^page\t0\tCDlgShowInfo' "$map" 2>/dev/null || fail "the wizard showed no welcome page: $(cat "$work/wizard.log")"
-grep -q $'^control\tframe\t1001\t.*\tWeiter (share)$' "$map" || fail "Next not from share/orvane: $(grep $'\t1001\t' "$map")"
-grep -q $'^control\tframe\t1002\t.*\tAbbrechen (user)$' "$map" || fail "Cancel not from the user's file: $(grep $'\t1002\t' "$map")"
-
-# A search in a lab with the unpacked orvane-cli, as root and as a user without privilege.
+# The wizard and a search run in a lab only (root): nothing leaves on this machine's networks.
 if [[ $(id -u) -ne 0 ]]; then
-  echo "SKIP (part): the lab search needs root"
+  echo "SKIP (part): the wizard and the lab search need root (a lab)"
   exit $status
 fi
 up=$(CAMSIM=$camsim "$lab" up --cameras 2) || {
@@ -88,4 +69,32 @@ expect_exit "search" 0 "$lab" exec "$name" -- "$bin/orvane-cli" search
 expect_exit "search as nobody" 0 "$lab" exec "$name" -- setpriv --reuid=nobody --regid=nogroup \
   --clear-groups --inh-caps=-all --no-new-privs -- "$bin/orvane-cli" search
 [[ $(grep -c "^id=CAM" <<<"$out") == 2 ]] || fail "search as nobody: $out"
+
+# The wizard starts from the unpacked tree as a user without privilege: the Next button's text
+# comes from the unpacked share/orvane/config.ini, the Cancel button's from the user's own, which
+# wins over it; the crash log's folder is the user's state folder, as the program's is not
+# writable.
+printf '[String]\nNext=Weiter (share)\nCancel=Abbrechen (share)\n' >"$root/usr/share/orvane/config.ini"
+mkdir -p "$work/config/orvane" "$work/state" "$work/run"
+printf '[String]\nCancel=Abbrechen (user)\n' >"$work/config/orvane/config.ini"
+chmod 777 "$work/state" "$work/run"
+map=$work/run/ui.map
+(cd / && HOME=/nonexistent XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state \
+  QT_QPA_PLATFORM=offscreen ORVANE_UI_MAP=$map exec "$lab" exec "$name" -- setpriv \
+  --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --no-new-privs -- \
+  "$bin/orvane") >"$work/wizard.log" 2>&1 &
+wizard=$!
+for _ in $(seq 100); do
+  grep -q $'^page\t0\t' "$map" 2>/dev/null && break
+  sleep 0.1
+done
+kill "$wizard" 2>/dev/null
+wait "$wizard" 2>/dev/null
+grep -q $'^page\t0\tCDlgShowInfo' "$map" 2>/dev/null ||
+  fail "the wizard showed no welcome page: $(cat "$work/wizard.log")"
+grep -q $'^control\tframe\t1001\t.*\tWeiter (share)$' "$map" ||
+  fail "Next not from share/orvane: $(grep $'\t1001\t' "$map")"
+grep -q $'^control\tframe\t1002\t.*\tAbbrechen (user)$' "$map" ||
+  fail "Cancel not from the user's file: $(grep $'\t1002\t' "$map")"
+[[ -d $work/state/orvane ]] || fail "no crash log folder in the user's state folder"
 exit $status
