@@ -8,6 +8,11 @@ cli=$1 page=$2 completion=$3
 # shellcheck source=../lab/lab_checks.sh
 source "$(dirname "$0")/../lab/lab_checks.sh"
 
+# The page renders without a warning (no stray control character, no unknown request).
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "the manual page does not render cleanly: $warnings"
+if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n\t' <"$page"); then fail "control characters in $page"; fi
+
 commands=$("$cli" --help | sed -n 's/^  \([a-z-]*\) .*/\1/p')
 [[ -n $commands ]] || fail "no commands in orvane-cli --help"
 offered=$(sed -n 's/^ *local commands="\(.*\)"$/\1/p' "$completion")
