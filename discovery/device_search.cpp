@@ -47,6 +47,7 @@ void DeviceSearch::RunSearch() {
     m_nInterval = ClampSearchInterval(m_nInterval);
     for (int cycle = 0; cycle < m_nMaxTimes; ++cycle) {
         if (m_hMulticastChannel) m_library.Search(m_hMulticastChannel);
+        if (m_probeAlongside) m_probeAlongside();
         std::this_thread::sleep_for(std::chrono::milliseconds(m_nInterval));
         if (m_hBroadcastChannel) m_library.Search(m_hBroadcastChannel);
         if (m_nStop.load() == 1) return;

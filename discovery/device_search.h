@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,6 +78,9 @@ public:
     int m_nInterval = 0;
     int m_nMaxTimes = 0;
     AdapterTable m_adapters{};
+    // Runs on the search thread beside every multicast probe: the page's WS-Discovery probe
+    // for ONVIF devices. Empty: none.
+    std::function<void()> m_probeAlongside;
 
 private:
     int OpenChannels();

@@ -30,3 +30,13 @@ void OnvifWatch::Take(const DiscoveryMessage& message) {
     }
     if (changed && m_onChange) m_onChange();
 }
+
+std::unique_ptr<OnvifWatch> OpenOnvifWatch(const std::string& adapterAddress,
+                                           std::function<void()> onChange, std::string& error) {
+    OnvifEndpoints where;
+    if (!OnvifOnAdapter(adapterAddress, where)) {
+        error = "not an IPv4 address: " + adapterAddress;
+        return nullptr;
+    }
+    return OnvifWatch::Open(where, std::move(onChange), error);
+}

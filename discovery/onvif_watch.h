@@ -39,3 +39,8 @@ private:
     OnvifDeviceSet m_devices;
     OnvifDiscovery m_client;  // last: its thread ends before the rest goes
 };
+
+// The watch on the group through the adapter with IPv4 address `adapterAddress`; nothing, with
+// `error` set, when that is no address of this PC or the sockets cannot be opened.
+std::unique_ptr<OnvifWatch> OpenOnvifWatch(const std::string& adapterAddress,
+                                           std::function<void()> onChange, std::string& error);
