@@ -285,14 +285,34 @@ int CDlgMofifyIP::ApplySettings() {
     m_nResultCount = 0;
     const auto* networkPayload =
         reinterpret_cast<const uint8_t*>(&outgoing) + VESKOR_NETWORK_PAYLOAD_OFFSET;
-    if (!SendOnBothChannels(target, SetNetwork, networkPayload, 0)) return 0;
-    if (newName != Text(kCurrentName) &&
-        !SendOnBothChannels(target, SetDeviceName, newNameUtf8.c_str(), kCommandPauseMs)) {
-        return 0;
+    // Every command that went out is logged, also when a later one could not be sent.
+    std::vector<std::string> commands;
+    bool sent = SendOnBothChannels(target, SetNetwork, networkPayload, 0);
+    if (sent) commands.push_back("set-network");
+    if (sent && newName != Text(kCurrentName)) {
+        sent = SendOnBothChannels(target, SetDeviceName, newNameUtf8.c_str(), kCommandPauseMs);
+        if (sent) commands.push_back("set-name");
     }
-    if (portChanged && !SendOnBothChannels(target, SetPort, outgoing.port, kCommandPauseMs))
-        return 0;
-    return 1;
+    if (sent && portChanged) {
+        sent = SendOnBothChannels(target, SetPort, outgoing.port, kCommandPauseMs);
+        if (sent) commands.push_back("set-port");
+    }
+    if (!commands.empty()) {
+        const ChangeEntry change =
+            SettingsChangeEntry(m_pFrame->m_device, settings, commands, newNameUtf8);
+        m_strChangeKey = change.key;
+        m_pFrame->m_devicePrevious = m_pFrame->m_device;
+        LogChange(ChangeEntryLine(change));
+    }
+    return sent ? 1 : 0;
+}
+
+void CDlgMofifyIP::LogChange(const std::string& line) {
+    std::string error;
+    if (AppendChangeLine(ChangeLogPath(), line, error) || m_bChangeLogFailed) return;
+    m_bChangeLogFailed = true;
+    ShowBox(LookupText("The change log could not be written; the settings go out all the same.") +
+            "\n" + error);
 }
 
 int32_t CDlgMofifyIP::OnCommandReply(int32_t code, const char* text, const void* record,
@@ -306,7 +326,7 @@ int32_t CDlgMofifyIP::OnCommandReply(int32_t code, const char* text, const void*
     // camera record and the settings of the last apply.
     const bool success = outcome == ReplyOutcome::kSuccess;
     PostPrivateMessage(page, WM_APPLY_RESULT, std::make_unique<std::string>(ReplyAddress(record)),
-                       success ? 1 : 0);
+                       success ? 1 : 0, code);
     return success ? 0 : -1;
 }
 
@@ -320,6 +340,11 @@ bool CDlgMofifyIP::event(QEvent* e) {
 
 void CDlgMofifyIP::OnApplyResult(PrivateMessageEvent& result) {
     const bool success = result.wParam() == 1;
+    // The first answer to an apply is its outcome, as the box shows it.
+    if (m_nResultCount == 0 && !m_strChangeKey.empty()) {
+        LogChange(OutcomeLine(m_strChangeKey,
+                              ReplyChangeOutcome(success, static_cast<int32_t>(result.lParam()))));
+    }
     if (m_pFrame) {
         if (success) {
             DeviceRecord& device = m_pFrame->m_device;

@@ -51,6 +51,8 @@ private:
                             int pauseMs);
     std::string Text(int id);
     void SetText(int id, const std::string& text);
+    // Appends a line to the change log; the first failure is said in a box, and nothing stops.
+    void LogChange(const std::string& line);
 
     SettingsPageServices m_services;
     CWizardFrame* m_pFrame;
@@ -62,5 +64,7 @@ private:
     DeviceRecord* m_pSuggestion = nullptr;
     // Result messages handled since the last send: only the first shows a box.
     int m_nResultCount = 0;
+    std::string m_strChangeKey;  // the change log's entry of the last apply
+    bool m_bChangeLogFailed = false;
     std::atomic<bool> m_bClosing{false};
 };

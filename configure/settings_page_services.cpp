@@ -1,11 +1,15 @@
 #include "configure/settings_page_services.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "base/settings.h"
 #include "discovery/address_checks.h"
+#include "discovery/change_records.h"
 #include "discovery/icmp_echo.h"
 #include "discovery/system_sources.h"
+#include "discovery/text_field.h"
 
 SettingsPageServices SystemSettingsPageServices() {
     return {
@@ -23,4 +27,35 @@ SettingsPageServices SystemSettingsPageServices() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
             },
     };
+}
+
+ChangeEntry SettingsChangeEntry(const DeviceRecord& camera, const DeviceRecord& settings,
+                                const std::vector<std::string>& commands,
+                                const std::string& nameUtf8) {
+    ChangeEntry entry = NewChangeEntry("wizard");
+    entry.commands = commands;
+    entry.cameraId = FieldText(camera.id);
+    entry.mac = FieldText(camera.mac);
+    entry.before = RecordSettings(camera);
+    auto sent = [&commands](const char* command) {
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    };
+    CameraSettings& requested = entry.requested;
+    if (sent("set-network")) {
+        requested.dhcp = settings.dhcp != 0;
+        if (settings.dhcp == 0) {
+            requested.ip = FieldText(settings.ip);
+            requested.mask = FieldText(settings.mask);
+            requested.gateway = FieldText(settings.gateway);
+        }
+    }
+    if (sent("set-name")) requested.name = nameUtf8;
+    // As the camera reports it: a decimal number without leading zeros.
+    if (sent("set-port")) requested.port = std::to_string(ParseDecimal(FieldText(settings.port)));
+    return entry;
+}
+
+ChangeOutcome ReplyChangeOutcome(bool success, int32_t code) {
+    if (success) return ChangeOutcome::kDone;
+    return code == 401 ? ChangeOutcome::kRefused : ChangeOutcome::kRejected;
 }

@@ -2,12 +2,15 @@
 // What the network settings page needs beyond its widgets: the search library's command
 // operations, the address suggestion and checks of the network service, and the pause between
 // the two channels' copies of a command. The program uses SystemSettingsPageServices(); tests
-// give fakes, so that no page test sends anything on a network.
+// give fakes, so that no page test sends anything on a network. Also what the page writes to
+// the change log (base/change_log.h).
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "base/change_log.h"
 #include "discovery/network_sources.h"
 #include "veskor.h"
 
@@ -29,3 +32,15 @@ struct SettingsPageServices {
 
 // The real search library and the process-wide network service (GetIcmpEcho()).
 SettingsPageServices SystemSettingsPageServices();
+
+// The change log's entry for the commands of one apply ("set-network", "set-name",
+// "set-port", those that went out): the camera as the frame held it before, and what was asked
+// for: the network settings of `settings` (with DHCP only DHCP, the address being the server's
+// choice), the name `nameUtf8` with set-name and the port of `settings` with set-port.
+ChangeEntry SettingsChangeEntry(const DeviceRecord& camera, const DeviceRecord& settings,
+                                const std::vector<std::string>& commands,
+                                const std::string& nameUtf8);
+
+// What a reply means for the change log: done when it reads as success, refused for the
+// status 401, else rejected.
+ChangeOutcome ReplyChangeOutcome(bool success, int32_t code);

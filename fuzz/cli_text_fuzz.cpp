@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/text_codec.h"
+#include "base/text_escape.h"
 #include "fuzz_check.h"
-#include "tools/cli/text_escape.h"
 
 namespace {
 

@@ -5,9 +5,12 @@
 #include <QTimerEvent>
 
 #include <chrono>
+#include <cstring>
 
+#include "base/change_log.h"
 #include "base/settings.h"
 #include "controls/HyperLink.h"
+#include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
 #include "pages/page_address.h"
 
@@ -17,6 +20,7 @@ constexpr int kTemplateId = 135;
 constexpr int kGroupBox = 1033;
 constexpr int kLinkId = 1010;
 constexpr int kProgressId = 1009;
+constexpr int kNoteId = 1015;
 constexpr int kProgressStep = 5;
 constexpr int kProgressPeriodMs = 200;
 constexpr auto kCheckLimit = std::chrono::milliseconds(5000);
@@ -37,6 +41,16 @@ std::string FailureText() {
     return LookupText("失败");
 }
 
+template <std::size_t N>
+std::string Field(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// address:port, or the address alone when the port is not known.
+std::string AddressText(const std::string& address, const std::string& port) {
+    return port.empty() ? address : address + ":" + port;
+}
+
 }  // namespace
 
 CCompleteInstall::CCompleteInstall(QWidget* parent, ConnectTest tryConnect)
@@ -47,6 +61,8 @@ CCompleteInstall::CCompleteInstall(QWidget* parent, ConnectTest tryConnect)
       m_tryConnect(std::move(tryConnect)) {
     m_progress = qobject_cast<QProgressBar*>(ControlById(this, kProgressId));
     m_link = qobject_cast<CHyperLink*>(ControlById(this, kLinkId));
+    m_note = qobject_cast<CMyStatic*>(ControlById(this, kNoteId));
+    m_strNote = m_note->text();
 
     m_link->hide();
     m_progress->show();  // 0 to 100, at 0, as the template makes it
@@ -118,10 +134,13 @@ void CCompleteInstall::RunCheck(std::string address, int port) {
 void CCompleteInstall::OnCheckEnded(bool reachable, const std::string& address, int port) {
     if (m_hCheckThread.joinable()) m_hCheckThread.join();  // it has handed over its outcome
     // The link is that of the camera this check tried, also when a newer change is waiting.
-    if (reachable)
+    if (reachable) {
         ShowLink(PageAddress(address, port));
-    else
+        ConfirmChange(address, port);
+    } else {
         ShowFailure();
+        ShowWhereToLook(address, port);
+    }
     m_progressTimer.stop();
     if (m_bCheckPending) {
         m_bCheckPending = false;
@@ -143,7 +162,27 @@ void CCompleteInstall::ShowFailure() {
     m_link->SetLinkText(QString::fromStdString(FailureText()));
 }
 
+void CCompleteInstall::ShowWhereToLook(const std::string& address, int port) {
+    const CWizardFrame* frame = FindWizardFrame(this);
+    if (!frame || frame->m_devicePrevious.id[0] == '\0') return;
+    const DeviceRecord& before = frame->m_devicePrevious;
+    m_note->SetText(QString::fromStdString(
+        LookupText("The camera does not answer at its new address.") + " " + LookupText("Before:") +
+        " " + AddressText(Field(before.ip), Field(before.port)) + "   " + LookupText("Sent to:") +
+        " " + AddressText(address, std::to_string(port))));
+}
+
+void CCompleteInstall::ConfirmChange(const std::string& address, int port) {
+    const CWizardFrame* frame = FindWizardFrame(this);
+    if (!frame) return;
+    // The settings page has said already when the log cannot be written.
+    std::string error;
+    ConfirmSeenCameras({{Field(frame->m_device.id), {.ip = address, .port = std::to_string(port)}}},
+                       "completion-page", error);
+}
+
 void CCompleteInstall::ShowWaiting() {
+    m_note->SetText(m_strNote);
     m_progress->show();
     m_link->hide();
     m_progressTimer.start(kProgressPeriodMs, this);

@@ -1,6 +1,8 @@
 #pragma once
 // The completion page: a running progress bar while the wizard waits for the camera's answer,
 // then a link to the camera's web page once it answers at its new address, or a failure text.
+// A camera that answers there confirms the change in the change log; one that does not is shown
+// with where it was before and where it was sent, so that the user can look for it.
 
 #include <QBasicTimer>
 
@@ -13,6 +15,7 @@
 #include "pages/wizard_page.h"
 
 class CHyperLink;
+class CMyStatic;
 class QProgressBar;
 
 class CCompleteInstall : public CWizardPage, public ICompletionPage {
@@ -44,9 +47,14 @@ private:
     void OnCheckEnded(bool reachable, const std::string& address, int port);
     void ShowLink(const std::string& pageAddress);
     void ShowFailure();
+    // The note below the link: where the camera was and where it was sent.
+    void ShowWhereToLook(const std::string& address, int port);
+    void ConfirmChange(const std::string& address, int port);
 
     QProgressBar* m_progress = nullptr;
     CHyperLink* m_link = nullptr;
+    CMyStatic* m_note = nullptr;
+    QString m_strNote;  // the note's own text
     QBasicTimer m_progressTimer;
 
     ConnectTest m_tryConnect;

@@ -89,6 +89,9 @@ public:
     virtual void EnableNext(bool enable) = 0;
 
     DeviceRecord m_device{};  // the camera chosen on the device list page
+    // m_device as it was when the settings page last sent it new settings: where to look for a
+    // camera that does not answer at its new address. Empty id until then.
+    DeviceRecord m_devicePrevious{};
     // The MAC addresses seen answering to m_device's id; more than one: devices share the id
     // and a command to it reaches them all.
     std::vector<std::string> m_deviceMacs;

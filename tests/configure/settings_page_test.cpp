@@ -2,10 +2,14 @@
 // go to the frame's window. The search library and the network service are fakes, so nothing
 // is sent anywhere.
 #include <QAbstractButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fstream>
+
 #include "app/OrvaneDlg.h"
+#include "base/change_log.h"
 #include "base/settings.h"
 #include "configure/DlgModifyIP.h"
 #include "platform/dialog_builder.h"
@@ -100,7 +104,11 @@ class SettingsPageTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { g_strModuleDir = m_dir.path().toStdString(); }
+    void initTestCase() {
+        g_strModuleDir = m_dir.path().toStdString();
+        // The change log of these tests stays in the test's folder.
+        qputenv("XDG_STATE_HOME", m_dir.filePath("state").toUtf8());
+    }
 
     void init() {
         m_fake = std::make_unique<FakeSettingsServices>();
@@ -349,6 +357,84 @@ private slots:
         const std::string done = "SetResult 1 " + address.toStdString() + " 80 3";
         QCOMPARE(CountInLog(done), successes);
         QCOMPARE(CountInLog("SetResult 0 " + address.toStdString() + " 80 3"), failures);
+    }
+
+    // Every apply goes to the change log: the camera before, what was sent, and the outcome of
+    // the first answer; never the password.
+    void anApplyIsLoggedWithItsOutcome_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("done") << 200 << "200 OK" << int(ChangeOutcome::kDone);
+        QTest::newRow("refused") << 401 << "401 Unauthorized" << int(ChangeOutcome::kRefused);
+        QTest::newRow("rejected") << 400 << "400 Bad Request" << int(ChangeOutcome::kRejected);
+        QTest::newRow("no answer") << 0 << "" << int(ChangeOutcome::kNoAnswer);
+    }
+
+    void anApplyIsLoggedWithItsOutcome() {
+        QFETCH(int, code);
+        QFETCH(QString, reply);
+        QFETCH(int, outcome);
+        UserType(Control(1042), "pw-Zq81x");
+        UserType(Control(1047), "8080");
+        UserClick(FrameButton(kNext));
+        QVERIFY(!OnSettingsPage());
+        if (code != 0) {
+            m_fake->Reply(FakeSettingsServices::kBroadcast, code, qPrintable(reply));
+            m_fake->Reply(FakeSettingsServices::kMulticast, code, qPrintable(reply));
+            QTRY_COMPARE(m_boxes->Boxes().size(), size_t(2));  // the port question, the result
+        }
+        const std::vector<ChangeEntry> entries = ReadChangeLog(ChangeLogPath());
+        QVERIFY(!entries.empty());
+        const ChangeEntry& entry = entries.back();
+        QCOMPARE(entry.from, std::string("wizard"));
+        QCOMPARE(entry.commands, (std::vector<std::string>{"set-network", "set-port"}));
+        QCOMPARE(entry.cameraId, std::string("CAM-0001"));
+        QCOMPARE(entry.mac, std::string("00:11:22:33:44:55"));
+        QCOMPARE(entry.before, (CameraSettings{.ip = "192.168.1.100",
+                                               .mask = "255.255.255.0",
+                                               .gateway = "192.168.1.1",
+                                               .port = "80",
+                                               .name = "cam",
+                                               .dhcp = true}));
+        QCOMPARE(entry.requested, (CameraSettings{.ip = "10.77.0.11",
+                                                  .mask = "255.255.0.0",
+                                                  .gateway = "",
+                                                  .port = "8080",
+                                                  .dhcp = false}));
+        QCOMPARE(int(entry.outcome), outcome);
+        // Where the completion page looks for a camera that does not answer.
+        QCOMPARE(FieldText(m_frame->m_devicePrevious.ip), std::string("192.168.1.100"));
+
+        std::ifstream file(ChangeLogPath(), std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(file), {});
+        QVERIFY(bytes.find("pw-Zq81x") == std::string::npos);
+        QVERIFY(bytes.find("ruvok") == std::string::npos);
+    }
+
+    // A log that cannot be written is said once; the settings go out all the same.
+    void aLogThatCannotBeWrittenIsSaidOnceAndStopsNothing() {
+        const QByteArray state = qgetenv("XDG_STATE_HOME");
+        const QString notAFolder = m_dir.filePath("not-a-folder");
+        std::ofstream(notAFolder.toStdString()) << "x";
+        qputenv("XDG_STATE_HOME", notAFolder.toUtf8());
+        const auto restore = qScopeGuard([&state] { qputenv("XDG_STATE_HOME", state); });
+
+        UserClick(FrameButton(kNext));
+        QVERIFY(!OnSettingsPage());
+        QCOMPARE(Sends(), (QStringList{"send 1", "send 1"}));
+        QCOMPARE(m_boxes->Boxes().size(), size_t(1));
+        QVERIFY(BoxTexts(*m_boxes)[0].startsWith("The change log could not be written"));
+        QVERIFY(BoxTexts(*m_boxes)[0].contains("not-a-folder"));
+        m_fake->Reply(FakeSettingsServices::kBroadcast, 200, "200 OK");
+        QTRY_COMPARE(m_boxes->Boxes().size(), size_t(2));
+        QCOMPARE(BoxTexts(*m_boxes)[1], QString(kSucceeded));
+
+        UserClick(FrameButton(kBack));
+        QVERIFY(OnSettingsPage());
+        UserClick(FrameButton(kNext));
+        QVERIFY(!OnSettingsPage());
+        QCOMPARE(m_boxes->Boxes().size(), size_t(2));
     }
 
     // After a port change the completion page looks for the web server at its new port.

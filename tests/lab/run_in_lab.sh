@@ -18,9 +18,11 @@ if ! output=$(CAMSIM=$camsim "$lab" up "${up[@]}"); then
   exit 1
 fi
 name=$(tail -n1 <<<"$output")
-trap '"$lab" down "$name" >/dev/null' EXIT
+# The change log of the programs under test goes to a folder of the test's own, not the user's.
+state=$(mktemp -d)
+trap '"$lab" down "$name" >/dev/null; rm -rf "$state"' EXIT
 trap 'exit 130' INT TERM
-ORVANE_LAB=$name "$@"
+ORVANE_LAB=$name XDG_STATE_HOME=$state "$@"
 status=$?
 if ((status != 0)); then
   echo "--- camsim log of lab $name"

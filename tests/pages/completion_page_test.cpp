@@ -1,5 +1,6 @@
 // The completion page: its four looks, the reachability check on its worker thread, the
-// camera's page address and link, and a page freed while its check still runs.
+// camera's page address and link, the change log confirmed by a camera that answers, where to
+// look for one that does not, and a page freed while its check still runs.
 
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -12,8 +13,11 @@
 #include <mutex>
 #include <thread>
 
+#include "base/change_log.h"
 #include "base/settings.h"
 #include "controls/HyperLink.h"
+#include "controls/MyStatic.h"
+#include "discovery/text_field.h"
 #include "pages/CompleteInstall.h"
 #include "pages/page_address.h"
 #include "platform/desktop.h"
@@ -78,6 +82,7 @@ struct Page {
     }
     QProgressBar* Progress() { return qobject_cast<QProgressBar*>(ControlById(page, 1009)); }
     CHyperLink* Link() { return qobject_cast<CHyperLink*>(ControlById(page, 1010)); }
+    QString Note() { return qobject_cast<CMyStatic*>(ControlById(page, 1015))->text(); }
     bool Waiting() { return !Progress()->isHidden() && Link()->isHidden(); }
     bool Ended() { return Progress()->isHidden() && !Link()->isHidden(); }
 
@@ -99,6 +104,7 @@ private slots:
         std::ofstream(m_dir.filePath("config.ini").toStdString())
             << "[String]\n失败=Could not reach the camera\n";
         g_strModuleDir = m_dir.path().toStdString();
+        qputenv("XDG_STATE_HOME", m_dir.filePath("state").toUtf8());
         SetOpenUrlHandler([this](const std::string& url) {
             m_opened.push_back(url);
             return true;
@@ -132,10 +138,19 @@ private slots:
     }
 
     void reachableCameraShowsItsLinkWhichOpensThePage() {
+        // The change the settings page logged, confirmed once the camera answers.
+        ChangeEntry change = NewChangeEntry("wizard");
+        change.cameraId = "CAM-7";
+        change.requested = {.ip = "192.168.77.20", .mask = "255.255.255.0", .port = "8080"};
+        std::string error;
+        QVERIFY(AppendChangeLine(ChangeLogPath(), ChangeEntryLine(change), error));
+
         FakeConnect connect(true);
         Page p(connect.Test());
+        CopyToField(p.frame.m_device.id, "CAM-7");
         SetResultFromReplyThread(*p.page, 1, "192.168.77.20", 8080);
         QTRY_VERIFY(p.Ended());
+        QCOMPARE(ReadChangeLog(ChangeLogPath()).back().confirmedBy, std::string("completion-page"));
         QCOMPARE(connect.Calls(), std::vector<std::string>{"192.168.77.20:8080"});
         QCOMPARE(p.Link()->text(), QString("http://192.168.77.20:8080"));
         QCOMPARE(p.Link()->GetTarget(), QString("http://192.168.77.20:8080"));
@@ -182,16 +197,28 @@ private slots:
         }
     }
 
+    // The user is told where the camera was and where it was sent, to look for it there.
     void unreachableCameraIsTriedForFiveSeconds() {
         FakeConnect connect(false);
         Page p(connect.Test());
+        const QString usualNote = p.Note();
+        CopyToField(p.frame.m_devicePrevious.id, "CAM-7");
+        CopyToField(p.frame.m_devicePrevious.ip, "192.168.1.100");
+        CopyToField(p.frame.m_devicePrevious.port, "80");
         QElapsedTimer clock;
         clock.start();
-        SetResultFromReplyThread(*p.page, 1, "192.168.77.21", 80);
+        SetResultFromReplyThread(*p.page, 1, "192.168.77.21", 8080);
         QTRY_VERIFY_WITH_TIMEOUT(p.Ended(), 10000);
         QVERIFY(clock.elapsed() >= 5000);
         QVERIFY(connect.CallCount() > 1);  // refused at once, tried again without a pause
         QCOMPARE(p.Link()->text(), QString("Could not reach the camera"));
+        QCOMPARE(p.Note(), QString("The camera does not answer at its new address. Before: "
+                                   "192.168.1.100:80   Sent to: 192.168.77.21:8080"));
+        QVERIFY(p.Note() != usualNote);
+        // Shown again, the page waits with its usual note.
+        p.page->hide();
+        p.page->show();
+        QCOMPARE(p.Note(), usualNote);
     }
 
     void secondChangeIsCheckedAfterTheRunningCheck() {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/text_escape.h"
 #include "tests/veskor/sample_datagrams.h"
 #include "tools/cli/record_format.h"
-#include "tools/cli/text_escape.h"
 
 namespace {
 

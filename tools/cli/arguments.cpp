@@ -46,12 +46,15 @@ bool Arguments::Flag(std::string_view name) {
 }
 
 std::string Arguments::Positional(std::string_view what) {
+    auto value = OptionalPositional();
+    if (!value) Reject("missing " + std::string(what));
+    return value.value_or("");
+}
+
+std::optional<std::string> Arguments::OptionalPositional() {
     auto found = std::find_if(m_words.begin(), m_words.end(),
                               [](const std::string& word) { return !word.starts_with("--"); });
-    if (found == m_words.end()) {
-        Reject("missing " + std::string(what));
-        return {};
-    }
+    if (found == m_words.end()) return std::nullopt;
     std::string value = *found;
     m_words.erase(found);
     return value;

@@ -19,6 +19,8 @@ public:
     bool Flag(std::string_view name);
     // The next positional value; an error when there is none (what names it).
     std::string Positional(std::string_view what);
+    // The next positional value; nothing when there is none.
+    std::optional<std::string> OptionalPositional();
     // A number option within [low, high], fallback when absent.
     double Number(std::string_view name, double fallback, double low, double high);
 

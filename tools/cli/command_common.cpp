@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/change_log.h"
+#include "base/text_escape.h"
+#include "discovery/change_records.h"
+#include "discovery/text_field.h"
 #include "tools/cli/cli_session.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/record_format.h"
-#include "tools/cli/text_escape.h"
 
 std::string SecondsText(double seconds) {
     char text[32];
@@ -48,6 +51,14 @@ DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments) {
     return options;
 }
 
+void ReportChangeLogFailure(const char* command, const std::string& error) {
+    static bool told = false;
+    if (told) return;
+    told = true;
+    std::fprintf(stderr, "orvane-cli %s: the change log could not be written (%s)\n", command,
+                 error.c_str());
+}
+
 std::string Differing(const std::vector<ExpectedField>& fields) {
     std::string text;
     for (const ExpectedField& field : fields) {
@@ -76,6 +87,11 @@ std::function<bool()> FoundWithItsClones(CliSession& session, const DeviceComman
     };
 }
 
+void LogChange(const char* command, const std::string& line) {
+    std::string error;
+    if (!AppendChangeLine(ChangeLogPath(), line, error)) ReportChangeLogFailure(command, error);
+}
+
 // The device as a search sees it now: nothing when it did not answer in time, else what differs
 // from what the command asked for (empty: the change shows).
 std::optional<std::string> SeenChange(CliSession& session, const DeviceCommandOptions& options,
@@ -97,7 +113,16 @@ std::optional<std::string> SeenChange(CliSession& session, const DeviceCommandOp
 
 int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, int kind,
                      const std::function<const void*(const DeviceRecord& found)>& makePayload,
-                     const ChangeCheck& check) {
+                     const ChangeCheck& check, const CameraSettings& requested) {
+    ChangeEntry change = NewChangeEntry("orvane-cli");
+    change.commands = {command};
+    change.cameraId = options.deviceId;
+    change.requested = requested;
+    auto logOutcome = [&](ChangeOutcome outcome) {
+        change.outcome = outcome;
+        LogChange(command, ChangeEntryLine(change));
+    };
+
     std::string error;
     auto session = CliSession::Open(options.interfaceName, error);
     if (!session) return Failure(command, error);
@@ -108,6 +133,7 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
         rounds, [](const FoundDevice&) {}, FoundWithItsClones(*session, options));
     const auto found = session->Latest(options.deviceId);
     if (!found) {
+        logOutcome(ChangeOutcome::kNoAnswer);
         return Failure(command,
                        "no device with id '" + options.deviceId + "' answered within " +
                            SecondsText(options.searchSeconds) + " s",
@@ -125,12 +151,19 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
                        kExitSharedId);
     }
 
+    change.mac = FieldText(found->record.mac);
+    change.before = RecordSettings(found->record);
     const DeviceTarget target{&found->record, options.user.c_str(), options.password.c_str()};
     if (!session->SendCommand(*found, target, kind, makePayload(found->record))) {
+        logOutcome(ChangeOutcome::kNoAnswer);
         return Failure(command, "the command could not be sent (is a field too long?)");
     }
     const auto reply = session->WaitForReply(options.replySeconds);
     if (reply) std::printf("%s\n", reply->text.c_str());
+    logOutcome(!reply               ? ChangeOutcome::kNoAnswer
+               : reply->code == 200 ? ChangeOutcome::kDone
+               : reply->code == 401 ? ChangeOutcome::kRefused
+                                    : ChangeOutcome::kRejected);
     if (reply && reply->code == 401) {
         return Failure(command, "the camera refused the account (wrong user or password)",
                        kExitRefused);
@@ -150,6 +183,7 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
         return reply ? kExitOk : kExitUnreachable;
     }
     if (seen->empty()) {
+        LogChange(command, ConfirmationLine(change.key, "verify"));
         std::printf("done and verified\n");
         return kExitOk;
     }

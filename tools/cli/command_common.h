@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/change_log.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/commands.h"
 #include "veskor.h"
@@ -16,6 +17,9 @@ int Failure(const char* command, const std::string& message, int status = kExitF
 std::string SecondsText(double seconds);
 // Prints the argument error and a hint to --help; returns kExitUsage.
 int UsageError(const char* command, const Arguments& arguments);
+// Says on stderr, the first time in the run, that the change log could not be written and why;
+// the command goes on.
+void ReportChangeLogFailure(const char* command, const std::string& error);
 
 // The options every device command takes.
 struct DeviceCommandOptions {
@@ -55,10 +59,12 @@ using ChangeCheck = std::function<std::string(const DeviceRecord& now)>;
 // outgoing record or text), sends the command on both channels and reports the reply; then,
 // unless told not to, searches for the device until it shows the change (check) or the time is
 // up: "done and verified", "done, not yet seen" or "not confirmed: the camera now reports ...".
+// The change log gets the command with the device's settings before, `requested` and the
+// outcome, and a confirmation when the search shows the change.
 // Devices with different MAC addresses that answer to the id would all take the command: then
 // nothing is sent unless options.force.
 // Exit status: kExitOk, kExitRefused (401), kExitCameraError (400, 500), kExitUnreachable (no
 // such device, no reply and no change seen), kExitNotConfirmed, kExitSharedId.
 int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, int kind,
                      const std::function<const void*(const DeviceRecord& found)>& makePayload,
-                     const ChangeCheck& check);
+                     const ChangeCheck& check, const CameraSettings& requested);

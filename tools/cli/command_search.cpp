@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "base/settings.h"
+#include "base/text_escape.h"
+#include "discovery/change_records.h"
 #include "discovery/device_search.h"
 #include "tools/cli/cli_session.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/flagged_devices.h"
 #include "tools/cli/record_format.h"
-#include "tools/cli/text_escape.h"
 
 namespace {
 
@@ -59,7 +60,12 @@ int RunSearch(Arguments& arguments) {
         for (const FlaggedDevices::Line& line : list.Take(device))
             std::printf("%s\n", FoundLine(*line.device, line.flags, json).c_str());
     });
-    if (!list.Devices().empty()) return kExitOk;
+    std::vector<DeviceRecord> found;
+    for (const FoundDevice& device : list.Devices()) found.push_back(device.record);
+    // A camera seen with the settings an earlier command asked for confirms that change.
+    if (std::string logError; !ConfirmFoundChanges(found, "search", logError))
+        ReportChangeLogFailure("search", logError);
+    if (!found.empty()) return kExitOk;
     const SearchDiagnosis why = DiagnoseEmptySearch(session->Facts(), DiagnosisFront::kCommandLine);
     const int status = Failure("search", "no device answered. " + why.summary);
     for (const std::string& line : why.details) std::fprintf(stderr, "  %s\n", line.c_str());

@@ -17,5 +17,6 @@ int RunSetName(Arguments& arguments) {
         [&](const DeviceRecord&) { return static_cast<const void*>(name.c_str()); },
         [&](const DeviceRecord& now) {
             return Differing({{"name", FieldText(now.name), name}});
-        });
+        },
+        CameraSettings{.name = name});
 }

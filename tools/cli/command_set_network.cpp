@@ -56,5 +56,7 @@ int RunSetNetwork(Arguments& arguments) {
                               {"mask", FieldText(now.mask), FieldText(outgoing.mask)},
                               {"gateway", FieldText(now.gateway), FieldText(outgoing.gateway)},
                               {"dhcp", std::to_string(now.dhcp), "0"}});
-        });
+        },
+        dhcp ? CameraSettings{.dhcp = true}
+             : CameraSettings{.ip = *ip, .mask = *mask, .gateway = *gateway, .dhcp = false});
 }

@@ -24,5 +24,6 @@ int RunSetPort(Arguments& arguments) {
         [&](const DeviceRecord&) { return static_cast<const void*>(field); },
         [&](const DeviceRecord& now) {
             return Differing({{"port", FieldText(now.port), FieldText(field)}});
-        });
+        },
+        CameraSettings{.port = std::to_string(number)});
 }

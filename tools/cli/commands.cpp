@@ -50,6 +50,16 @@ const CliCommand kCommands[] = {
     {"ping", "ADDRESS [--timeout MS]", "sends one echo and shows its status and time", RunPing},
     {"wifi", kWifiUsage, "reads, surveys, checks or sets a camera's WiFi over its web port",
      RunWifi},
+    {"history",
+     "[--json] [ID]\n"
+     "  every set-network, set-port and set-name of orvane-cli and every change the wizard\n"
+     "  sent, oldest first (only camera ID's when given): time, camera, commands, outcome\n"
+     "  (done, refused, rejected, no answer), whether a later search or the wizard's check saw\n"
+     "  the camera with the new settings, where it was before and what it was sent.\n"
+     "  --json: one JSON object a line, as the log holds it, with \"confirmed\" null or\n"
+     "  {\"time\":...,\"by\":...}. The log is $XDG_STATE_HOME/orvane/changes.jsonl\n"
+     "  (default ~/.local/state/orvane/changes.jsonl); it never holds a password",
+     "shows the change log: what was sent to which camera, and how it ended", RunHistory},
 };
 
 }  // namespace

@@ -37,3 +37,4 @@ int RunAdapters(Arguments& arguments);
 int RunSuggest(Arguments& arguments);
 int RunPing(Arguments& arguments);
 int RunWifi(Arguments& arguments);
+int RunHistory(Arguments& arguments);

@@ -1,6 +1,6 @@
 #include "tools/cli/output_fields.h"
 
-#include "tools/cli/text_escape.h"
+#include "base/text_escape.h"
 
 std::string FieldsLine(const std::vector<OutputField>& fields) {
     std::string line;

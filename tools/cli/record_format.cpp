@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_escape.h"
 #include "discovery/text_field.h"
-#include "tools/cli/text_escape.h"
 
 namespace {
 

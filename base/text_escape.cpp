@@ -1,4 +1,4 @@
-#include "tools/cli/text_escape.h"
+#include "base/text_escape.h"
 
 #include <cstdint>
 #include <cstdio>
