@@ -224,18 +224,19 @@ bool AppendChangeLine(const std::string& path, const std::string& line, std::str
 }
 
 std::vector<ChangeEntry> ReadChangeLog(const std::string& path) {
-    std::vector<ChangeEntry> entries;
     std::ifstream file(path, std::ios::binary);
-    if (!file) return entries;
-    const std::string text(std::istreambuf_iterator<char>(file), {});
+    if (!file) return {};
+    return ParseChangeLog(std::string(std::istreambuf_iterator<char>(file), {}));
+}
+
+std::vector<ChangeEntry> ParseChangeLog(std::string_view text) {
+    std::vector<ChangeEntry> entries;
     std::map<std::string, std::size_t> byKey;
     // The bytes after the last line feed are a torn line: never read.
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos;
          start = end + 1) {
         if (end == start || end - start > kMaxLineBytes) continue;
-        const Json object =
-            Json::parse(text.begin() + static_cast<std::ptrdiff_t>(start),
-                        text.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
+        const Json object = Json::parse(text.substr(start, end - start), nullptr, false);
         if (!object.is_object()) continue;
         if (object.contains("ref")) {
             MergeFollowUp(object, entries, byKey);

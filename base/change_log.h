@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a camera reported or what a command asked for; a field left empty is not part of it.
@@ -77,6 +78,8 @@ bool AppendChangeLine(const std::string& path, const std::string& line, std::str
 // outcome, the first confirmation). Lines that are torn, not JSON, or not of the shapes above
 // are skipped, and so are follow-ups whose entry is missing. A missing file gives no entries.
 std::vector<ChangeEntry> ReadChangeLog(const std::string& path);
+// The same for the log's bytes.
+std::vector<ChangeEntry> ParseChangeLog(std::string_view text);
 
 // Whether `seen` (what a search or a connection showed of the camera) shows what `entry`
 // requested: every requested field that `seen` knows agrees, and at least one does. With DHCP
