@@ -167,9 +167,9 @@ void CCompleteInstall::ShowWhereToLook(const std::string& address, int port) {
     if (!frame || frame->m_devicePrevious.id[0] == '\0') return;
     const DeviceRecord& before = frame->m_devicePrevious;
     m_note->SetText(QString::fromStdString(
-        LookupText("The camera does not answer at its new address.") + " " + LookupText("Before:") +
-        " " + AddressText(Field(before.ip), Field(before.port)) + "   " + LookupText("Sent to:") +
-        " " + AddressText(address, std::to_string(port))));
+        LookupText("The camera does not answer at its new address.") + "\n" +
+        LookupText("Before:") + " " + AddressText(Field(before.ip), Field(before.port)) + "   " +
+        LookupText("Sent to:") + " " + AddressText(address, std::to_string(port))));
 }
 
 void CCompleteInstall::ConfirmChange(const std::string& address, int port) {

@@ -212,7 +212,7 @@ private slots:
         QVERIFY(clock.elapsed() >= 5000);
         QVERIFY(connect.CallCount() > 1);  // refused at once, tried again without a pause
         QCOMPARE(p.Link()->text(), QString("Could not reach the camera"));
-        QCOMPARE(p.Note(), QString("The camera does not answer at its new address. Before: "
+        QCOMPARE(p.Note(), QString("The camera does not answer at its new address.\nBefore: "
                                    "192.168.1.100:80   Sent to: 192.168.77.21:8080"));
         QVERIFY(p.Note() != usualNote);
         // Shown again, the page waits with its usual note.
