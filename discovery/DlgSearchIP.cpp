@@ -18,6 +18,7 @@
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
 #include "discovery/address_text.h"
+#include "discovery/change_records.h"
 #include "discovery/system_sources.h"
 #include "discovery/text_field.h"
 #include "platform/combo_items.h"
@@ -304,7 +305,15 @@ void CDlgSearchIP::PostFoundRecord(SearchChannel channel, std::unique_ptr<Device
 void CDlgSearchIP::ReportSearchEnd(const SearchFacts& facts) {
     // The page may be gone by the time the user-interface thread gets to it.
     PostToUiThread([page = QPointer<CDlgSearchIP>(this), run = m_nSearchRun, facts] {
-        if (page) page->ShowWhyNothingFound(run, facts);
+        if (!page) return;
+        // A camera listed with the settings an earlier change asked for confirms that change;
+        // the settings page says when the log cannot be written.
+        std::vector<DeviceRecord> found;
+        for (int row = 0; row < static_cast<int>(page->m_table.Count()); ++row)
+            if (const DeviceRecord* record = page->m_table.Entry(row)) found.push_back(*record);
+        std::string error;
+        ConfirmFoundChanges(found, "search", error);
+        page->ShowWhyNothingFound(run, facts);
     });
 }
 
