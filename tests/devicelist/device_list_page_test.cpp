@@ -4,12 +4,15 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
 
 #include <optional>
 
+#include "base/change_log.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/window_text.h"
@@ -306,6 +309,26 @@ private slots:
         QVERIFY(clock.elapsed() < 5000);  // not held up by the search the second click began
         const int probes = library->Count("search broadcast");
         QTRY_VERIFY(library->Count("search broadcast") > probes);  // one new search runs
+    }
+
+    // A camera listed with the settings an earlier change asked for confirms that change.
+    void aSearchConfirmsTheChangesItShows() {
+        QTemporaryDir state;
+        const QByteArray usualState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", usualState); });
+        std::string error;
+        for (const char* ip : {"10.0.0.5", "10.0.0.9"}) {
+            ChangeEntry change = NewChangeEntry("orvane-cli");
+            change.cameraId = "a";
+            change.outcome = ChangeOutcome::kDone;
+            change.requested = {.ip = ip, .port = "80"};
+            QVERIFY(AppendChangeLine(ChangeLogPath(), ChangeEntryLine(change), error));
+        }
+        cameras = {Camera("a", "10.0.0.5")};
+        ShowAndSearch();
+        QTRY_COMPARE(ReadChangeLog(ChangeLogPath())[0].confirmedBy, std::string("search"));
+        QCOMPARE(ReadChangeLog(ChangeLogPath())[1].confirmedBy, std::string());
     }
 
     void anEmptySearchSaysWhyInTheHintLine() {
