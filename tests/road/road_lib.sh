@@ -99,6 +99,8 @@ road_start() {
   # Under sudo the wizard runs as the calling user (scripts/lab exec): it writes the map here.
   [[ -n ${SUDO_UID:-} ]] && chown "$SUDO_UID" "$ROAD_WORK"
   ROAD_MAP=$ROAD_WORK/ui.map
+  # The wizard's change log, in the test's own folder.
+  export XDG_STATE_HOME=$ROAD_WORK/state
 
   # The server picks a free display itself, so cases running side by side never share one.
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$ROAD_WORK/display" \

@@ -62,6 +62,28 @@ expect_camera_at() {
   ! grep -q "^$cam_ip/" <<<"$held" || road_fail "the camera still holds $cam_ip: $held"
 }
 
+# The change log holds one change of the camera, sent by the wizard: EXPECT_LOGGED OUTCOME
+# CONFIRMED-BY (or None) with the address before and the address requested.
+expect_logged() {
+  local outcome=$1 by=$2 tries=0 history
+  until history=$("$ROAD_BIN/orvane-cli" history --json) && CAM=$cam_id BEFORE=$cam_ip \
+    REQUESTED=$new_ip OUTCOME=$outcome BY=$by python3 -c '
+import json, os, sys
+entries = [json.loads(line) for line in sys.stdin]
+e = os.environ
+assert len(entries) == 1, entries
+entry = entries[0]
+assert (entry["from"], entry["id"], entry["commands"]) == ("wizard", e["CAM"], ["set-network"])
+assert (entry["before"]["ip"], entry["requested"]["ip"]) == (e["BEFORE"], e["REQUESTED"])
+assert entry["outcome"] == e["OUTCOME"], entry
+assert str((entry["confirmed"] or {}).get("by")) == e["BY"], entry
+' <<<"$history" 2>/dev/null; do
+    # The confirmation follows the link by a moment.
+    ((++tries < 20)) || road_fail "the change log: $history"
+    sleep 0.1
+  done
+}
+
 expect_camera_unchanged() {
   check "searched address" "$cam_ip" "$(road_camera "$cam_id" ip)"
   check "searched name" "$cam_name" "$(road_camera "$cam_id" name)"
@@ -79,6 +101,7 @@ case_move() {
   apply_expecting "$succeeded"
   road_wait_text 1010 "http://$new_ip"
   expect_camera_at "$new_ip" 80
+  expect_logged done completion-page
 }
 
 case_wrong_password() {
@@ -87,6 +110,7 @@ case_wrong_password() {
   apply_expecting "$failed"
   road_wait_text_like 1010 '^[^h]'  # the failure text, not a link
   check "completion text" "失败" "$(road_text 1010)"
+  expect_logged refused None
   expect_camera_unchanged
   check "camera addresses" "$cam_ip/24" "$(road_camera_addresses)"
 }
