@@ -19,6 +19,7 @@
 #include "controls/xSkinButton.h"
 #include "discovery/address_text.h"
 #include "discovery/change_records.h"
+#include "discovery/onvif_neighbours.h"
 #include "discovery/system_sources.h"
 #include "discovery/text_field.h"
 #include "platform/combo_items.h"
@@ -58,8 +59,9 @@ struct Column {
 };
 constexpr Column kColumns[] = {{"NO", 30},           {"IP Address", 145}, {"Name", 80},
                                {"MAC Address", 160}, {"UID", 160},        {"Version", 160},
-                               {"port", 55}};
+                               {"port", 55},         {"Source", 45}};
 constexpr int kUidColumn = 4;
+constexpr int kSourceColumn = 7;
 
 constexpr std::size_t kNameBytes = 41;
 const QColor kListGrey(69, 69, 69);
@@ -103,6 +105,27 @@ QColor FlagMark(DeviceFlags flags) {
     return {};
 }
 
+// The source column: blank for a camera that answered our search alone.
+QString SourceText(DeviceSource source) {
+    switch (source) {
+        case DeviceSource::kBoth:
+            return "Both";
+        case DeviceSource::kOnvif:
+            return "ONVIF";
+        case DeviceSource::kVeskor:
+            break;
+    }
+    return {};
+}
+
+bool SameRows(const std::vector<OnvifDevice>& a, const std::vector<OnvifDevice>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const OnvifDevice& x, const OnvifDevice& y) {
+                          return x.endpoint == y.endpoint && x.host == y.host && x.port == y.port &&
+                                 x.scopes == y.scopes;
+                      });
+}
+
 }  // namespace
 
 std::vector<int> DeviceListColumnWidths(int scalePercent) {
@@ -116,7 +139,12 @@ std::vector<int> DeviceListColumnWidths(int scalePercent) {
 }
 
 CDlgSearchIP::CDlgSearchIP(QWidget* parent)
-    : CDlgSearchIP(parent, VeskorSearchLibrary(), SystemAdapterSource()) {}
+    : CDlgSearchIP(parent, VeskorSearchLibrary(), SystemAdapterSource()) {
+    m_onvifOpener = [](const std::string& address, std::function<void()> onChange) {
+        std::string error;
+        return OpenOnvifWatch(address, std::move(onChange), error);
+    };
+}
 
 CDlgSearchIP::CDlgSearchIP(QWidget* parent, SearchLibrary& library, const AdapterSource& adapters)
     : CWizardPage(parent, kTemplateId, kLayout,
@@ -144,10 +172,15 @@ CDlgSearchIP::CDlgSearchIP(QWidget* parent, SearchLibrary& library, const Adapte
     m_search.m_nInterval = ParseDecimal(ReadSetting("INTERVAL"));
     m_search.m_nMaxTimes = ParseDecimal(ReadSetting("MAX_TIMES"));
     m_adapterBox->setCurrentIndex(m_adapterBox->count() > 0 ? 0 : -1);
+    m_search.m_probeAlongside = [this] {
+        std::lock_guard lock(m_onvifMutex);
+        if (m_onvifWatch) m_onvifWatch->Probe();
+    };
     hide();  // created hidden: showing the page is what starts a search
 }
 
 CDlgSearchIP::~CDlgSearchIP() {
+    StopOnvifWatch();
     StopSearch();
 }
 
@@ -189,6 +222,7 @@ void CDlgSearchIP::StartSearch() {
     // The search thread binds the card chosen now, if this search opens the channels.
     const int chosen = m_adapterBox->currentIndex();
     m_strChosenAdapter = chosen < 0 ? std::string() : m_adapterBox->itemText(chosen).toStdString();
+    WatchOnvif();
     m_hSearchThread = StartThread([this] { m_search.RunSearch(); });
     if (m_hSearchThread) EnableNext(false);
 }
@@ -206,10 +240,12 @@ void CDlgSearchIP::SortDevices() {
     m_list->SetSelectionMark(-1);
     m_rowFlags.clear();  // the rows were built anew, unmarked
     UpdateFlags();
+    UpdateOnvifRows();
 }
 
 void CDlgSearchIP::SelectDevice(int row) {
-    const DeviceRecord* record = m_table.Entry(row);
+    // An ONVIF device alone has no settings page here: the hint line says where they change.
+    const DeviceRecord* record = OnvifRow(row) ? nullptr : m_table.Entry(row);
     if (record && m_pFrame) {
         m_pFrame->m_device = *record;
         m_pFrame->m_deviceMacs = m_table.Macs(row);
@@ -242,6 +278,14 @@ void CDlgSearchIP::UpdateFlags() {
 
 void CDlgSearchIP::ShowSelectedRowHint() {
     const int row = m_list->GetSelectionMark();
+    if (OnvifRow(row)) {
+        ShowHint(Text(LookupText("ONVIF device: change its settings on its own web page.")),
+                 Text(LookupText("This device answers ONVIF discovery, not the search of this "
+                                 "wizard, which cannot change its network settings yet. "
+                                 "Double-click its row to open its own web page and change "
+                                 "them there.")));
+        return;
+    }
     const DeviceFlags flags =
         row >= 0 && static_cast<std::size_t>(row) < m_rowFlags.size() ? m_rowFlags[row] : 0;
     if (flags == 0) {
@@ -254,6 +298,7 @@ void CDlgSearchIP::ShowSelectedRowHint() {
 }
 
 void CDlgSearchIP::OnDestroy() {
+    StopOnvifWatch();
     m_table.ClearDevices();
     StopSearch();
     CWizardPage::OnDestroy();
@@ -275,6 +320,8 @@ void CDlgSearchIP::AppendRow(int index, const DeviceRecord& record) {
 
 void CDlgSearchIP::DeleteAllRows() {
     m_list->DeleteAllItems();
+    m_rowSources.clear();
+    m_onvifRows.clear();
 }
 
 void CDlgSearchIP::HandOverChannels(VeskorHandle multicast, VeskorHandle broadcast) {
@@ -358,6 +405,7 @@ void CDlgSearchIP::TakeFoundRecords() {
     }
     for (auto& copy : batch) m_table.AddDevice(std::move(copy));
     UpdateFlags();
+    UpdateOnvifRows();
     if (more) PostPrivateMessage(this, WM_FOUND_BY_BROADCAST);
 }
 
@@ -370,6 +418,12 @@ bool CDlgSearchIP::event(QEvent* e) {
 }
 
 void CDlgSearchIP::OpenWebPage(int row) {
+    if (const OnvifDevice* device = OnvifRow(row)) {
+        // Host and port come from its XAddr, read as an IPv4 address and a port in 1-65535.
+        if (device->host.empty()) return;
+        OpenUrl("http://" + device->host + ":" + std::to_string(device->port) + "/");
+        return;
+    }
     const DeviceRecord* record = m_table.Entry(row);
     if (!record) return;
     // Address and port come from the camera: only a real address and a port in 1-65535 make
@@ -402,6 +456,10 @@ void CDlgSearchIP::ShowRowMenu(int row) {
 
 void CDlgSearchIP::CopyUid() {
     if (m_nContextRow < 0 || m_nContextRow >= m_list->GetItemCount()) return;
+    if (const OnvifDevice* device = OnvifRow(m_nContextRow)) {
+        SetClipboardText(device->endpoint);
+        return;
+    }
     SetClipboardText(m_list->GetItemText(m_nContextRow, kUidColumn).toStdString());
 }
 
@@ -414,6 +472,125 @@ void CDlgSearchIP::showEvent(QShowEvent* e) {
         m_pFrame->m_deviceMacs.clear();
     }
     EnableNext(false);
+}
+
+void CDlgSearchIP::hideEvent(QHideEvent* e) {
+    CWizardPage::hideEvent(e);
+    if (!e->spontaneous()) StopOnvifWatch();
+}
+
+void CDlgSearchIP::WatchOnvif() {
+    StopOnvifWatch();
+    if (!m_onvifOpener) return;
+    const AdapterEntry& adapter = ChooseAdapter(m_search.m_adapters, m_strChosenAdapter);
+    if (adapter.addressCount <= 0) return;
+    // Runs on the watch's thread, which ends before the page goes (StopOnvifWatch).
+    auto onChange = [this, page = QPointer<CDlgSearchIP>(this)] {
+        if (m_bOnvifUpdatePosted.exchange(true)) return;
+        PostToUiThread([page] {
+            if (!page) return;
+            page->m_bOnvifUpdatePosted = false;
+            page->UpdateOnvifRows();
+        });
+    };
+    auto watch = m_onvifOpener(FieldText(adapter.addressBlock.address[0]), std::move(onChange));
+    std::lock_guard lock(m_onvifMutex);
+    m_onvifWatch = std::move(watch);
+}
+
+void CDlgSearchIP::StopOnvifWatch() {
+    std::unique_ptr<OnvifWatch> watch;
+    {
+        std::lock_guard lock(m_onvifMutex);
+        watch = std::move(m_onvifWatch);
+    }
+    watch.reset();  // its thread ends here, outside the lock the search thread probes under
+    if (!m_onvifRows.empty() || std::find(m_rowSources.begin(), m_rowSources.end(),
+                                          DeviceSource::kBoth) != m_rowSources.end())
+        RebuildRows();
+}
+
+const OnvifDevice* CDlgSearchIP::OnvifRow(int row) const {
+    const int first = static_cast<int>(m_table.Count());
+    if (row < first || row >= first + static_cast<int>(m_onvifRows.size())) return nullptr;
+    return &m_onvifRows[static_cast<std::size_t>(row - first)];
+}
+
+void CDlgSearchIP::UpdateOnvifRows() {
+    std::vector<OnvifDevice> heard;
+    {
+        std::lock_guard lock(m_onvifMutex);
+        if (m_onvifWatch) heard = m_onvifWatch->Devices();
+    }
+    std::vector<const DeviceRecord*> cameras;
+    for (int row = 0; row < static_cast<int>(m_table.Count()); ++row)
+        cameras.push_back(m_table.Entry(row));
+    std::vector<DeviceSource> sources;
+    std::vector<OnvifDevice> alone;
+    for (const MergedRow& row :
+         MergeDevices(cameras, heard, heard.empty() ? NeighbourTable{} : ReadNeighbourTable())) {
+        if (row.camera >= 0)
+            sources.push_back(row.source);
+        else
+            alone.push_back(heard[static_cast<std::size_t>(row.onvif)]);
+    }
+    const OnvifDevice* selected = OnvifRow(m_list->GetSelectionMark());
+    const std::string selectedEndpoint = selected ? selected->endpoint : std::string();
+    // A row can be taken out only by building all anew: when an ONVIF device went away or
+    // turned out to be one of our cameras.
+    const std::size_t kept = m_onvifRows.size();
+    if (alone.size() < kept ||
+        !SameRows(m_onvifRows, std::vector<OnvifDevice>(alone.begin(), alone.begin() + kept)))
+        RebuildRows();
+    for (std::size_t row = 0; row < sources.size(); ++row) {
+        if (row < m_rowSources.size() && m_rowSources[row] == sources[row]) continue;
+        m_list->SetItemText(static_cast<int>(row), kSourceColumn, SourceText(sources[row]));
+    }
+    m_rowSources = std::move(sources);
+    const int first = static_cast<int>(m_table.Count());
+    // Rows that a camera found meanwhile moved down keep numbers in order.
+    for (std::size_t i = 0; i < m_onvifRows.size(); ++i) {
+        const int row = first + static_cast<int>(i);
+        m_list->SetItemText(row, 0, QString::number(row + 1));
+    }
+    for (std::size_t i = m_onvifRows.size(); i < alone.size(); ++i)
+        AppendOnvifRow(first + static_cast<int>(i), alone[i]);
+    m_onvifRows = std::move(alone);
+    if (!selectedEndpoint.empty() && m_list->GetSelectionMark() < 0) {
+        for (std::size_t i = 0; i < m_onvifRows.size(); ++i)
+            if (m_onvifRows[i].endpoint == selectedEndpoint)
+                m_list->SetSelectionMark(first + static_cast<int>(i));
+    }
+    ShowSelectedRowHint();
+}
+
+void CDlgSearchIP::AppendOnvifRow(int index, const OnvifDevice& device) {
+    m_list->InsertItem(index, QString::number(index + 1));
+    const NeighbourTable neighbours = ReadNeighbourTable();
+    const auto mac = neighbours.find(device.host);
+    const std::string texts[] = {device.host,
+                                 device.name,
+                                 mac == neighbours.end() ? std::string() : mac->second,
+                                 device.endpoint,
+                                 device.hardware,
+                                 device.port == 0 ? std::string() : std::to_string(device.port)};
+    for (int column = 1; column <= 6; ++column)
+        m_list->SetItemText(index, column, Text(texts[column - 1]));
+    m_list->SetItemText(index, kSourceColumn, SourceText(DeviceSource::kOnvif));
+}
+
+void CDlgSearchIP::RebuildRows() {
+    // A chosen camera stays chosen.
+    const int selected = m_list->GetSelectionMark();
+    const DeviceRecord* camera = OnvifRow(selected) ? nullptr : m_table.Entry(selected);
+    const std::string id = camera ? DeviceId(*camera) : std::string();
+    DeleteAllRows();
+    for (int row = 0; row < static_cast<int>(m_table.Count()); ++row)
+        AppendRow(row, *m_table.Entry(row));
+    m_rowFlags.clear();  // the rows were built anew, unmarked
+    UpdateFlags();
+    for (int row = 0; row < static_cast<int>(m_table.Count()) && !id.empty(); ++row)
+        if (DeviceId(*m_table.Entry(row)) == id) m_list->SetSelectionMark(row);
 }
 
 void CDlgSearchIP::keyPressEvent(QKeyEvent* e) {

@@ -2,10 +2,14 @@
 // The device list page (template 130): the cameras that the device search finds, one row each,
 // marked with what the list knows of them (device_flags.h). The user chooses the network card,
 // searches again, sorts by address, chooses a camera for the next page, opens a camera's web
-// page and copies a camera's UID.
+// page and copies a camera's UID. After the cameras come the ONVIF devices that WS-Discovery
+// finds on the chosen card; a camera that is also one is a single row, marked in the source
+// column (onvif_merge.h).
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +19,8 @@
 #include "discovery/device_flags.h"
 #include "discovery/device_search.h"
 #include "discovery/device_table.h"
+#include "discovery/onvif_merge.h"
+#include "discovery/onvif_watch.h"
 #include "pages/wizard_frame.h"
 #include "pages/wizard_page.h"
 
@@ -26,6 +32,11 @@ class ThreadHandle;
 // The list's column widths for a "SCALE" setting in percent. A scale below 100, a missing one
 // included, counts as 100, as for the frame's own size, so no column can vanish.
 std::vector<int> DeviceListColumnWidths(int scalePercent);
+
+// How the page opens its WS-Discovery watch on the chosen adapter's address; `onChange` runs on
+// the watch's own thread. Nothing when no watch could be opened.
+using OnvifOpener = std::function<std::unique_ptr<OnvifWatch>(const std::string& adapterAddress,
+                                                              std::function<void()> onChange)>;
 
 class CDlgSearchIP : public CWizardPage,
                      public IDeviceListPage,
@@ -45,6 +56,9 @@ public:
     void SelectDevice(int row);
     // Empties the table and stops the search; the frame closes the channels afterwards.
     void OnDestroy() override;
+    // Where the page looks for ONVIF devices: the program's page watches the group through the
+    // chosen adapter; a page built with fakes looks for none unless a test gives one here.
+    void SetOnvifOpener(OnvifOpener opener) { m_onvifOpener = std::move(opener); }
 
     DeviceSearch m_search;
     DeviceTable m_table;
@@ -52,6 +66,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -83,6 +98,16 @@ private:
     // or a newer search started; the next search or a camera found gives the hint back.
     void ShowWhyNothingFound(int run, const SearchFacts& facts);
     void RestoreHint();
+    // ONVIF devices: a watch on the chosen adapter from each search's start until the page is
+    // hidden; every change of what it heard, and every camera found, updates the rows.
+    void WatchOnvif();
+    void StopOnvifWatch();
+    void UpdateOnvifRows();
+    // Rebuilds every row in table order (a row can be taken out only so).
+    void RebuildRows();
+    void AppendOnvifRow(int index, const OnvifDevice& device);
+    // The ONVIF device alone on `row`, or null for a camera's row or none.
+    const OnvifDevice* OnvifRow(int row) const;
 
     CWizardFrame* m_pFrame;
     CMyListCtrl* m_list = nullptr;
@@ -107,4 +132,15 @@ private:
     // message per batch and leaves room for painting and input between batches.
     std::mutex m_foundMutex;
     std::vector<std::unique_ptr<DeviceRecord>> m_found;
+
+    OnvifOpener m_onvifOpener;
+    // The watch, probed by the search thread beside its own probes.
+    std::mutex m_onvifMutex;
+    std::unique_ptr<OnvifWatch> m_onvifWatch;
+    // One update of the rows in flight at a time, however many changes the watch reports.
+    std::atomic<bool> m_bOnvifUpdatePosted{false};
+    // What the rows show: the source of each camera's row, in row order, and the ONVIF devices
+    // alone in the rows after the cameras'.
+    std::vector<DeviceSource> m_rowSources;
+    std::vector<OnvifDevice> m_onvifRows;
 };

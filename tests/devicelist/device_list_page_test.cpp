@@ -95,11 +95,11 @@ private slots:
 
     void columnsAreFixedCentredAndScaledFromTheFloor() {
         // No settings file beside the tests: a missing "SCALE" gives the widths of 100 %.
-        const int widths[] = {27, 130, 72, 144, 144, 144, 49};
+        const int widths[] = {27, 130, 72, 144, 144, 144, 49, 40};
         const char* titles[] = {"NO",  "IP Address", "Name", "MAC Address",
-                                "UID", "Version",    "port"};
-        QCOMPARE(list->model()->columnCount(), 7);
-        for (int i = 0; i < 7; ++i) {
+                                "UID", "Version",    "port", "Source"};
+        QCOMPARE(list->model()->columnCount(), 8);
+        for (int i = 0; i < 8; ++i) {
             QCOMPARE(list->GetColumnWidth(i), widths[i]);
             QCOMPARE(list->model()->headerData(i, Qt::Horizontal).toString(), QString(titles[i]));
         }
@@ -116,8 +116,8 @@ private slots:
             int scale;
             std::vector<int> widths;
         };
-        const std::vector<int> designed{27, 130, 72, 144, 144, 144, 49};
-        for (const Case& c : {Case{100, designed}, Case{150, {42, 203, 112, 224, 224, 224, 77}},
+        const std::vector<int> designed{27, 130, 72, 144, 144, 144, 49, 40};
+        for (const Case& c : {Case{100, designed}, Case{150, {42, 203, 112, 224, 224, 224, 77, 63}},
                               Case{0, designed}, Case{-40, designed}, Case{5, designed}})
             QCOMPARE(DeviceListColumnWidths(c.scale), c.widths);
     }
@@ -132,9 +132,9 @@ private slots:
         QCOMPARE(frame->m_device.id[0], '\0');  // cleared when shown
         QVERIFY(!frame->NextEnabled());
         const QStringList first{
-            "1",     "10.0.0.7", QString::fromUtf8(kChineseName), "00:11:22:33:44:55", "UID-b",
-            "1.2.3", ""};
-        for (int column = 0; column < 7; ++column)
+            "1", "10.0.0.7", QString::fromUtf8(kChineseName), "00:11:22:33:44:55", "UID-b", "1.2.3",
+            "",  ""};
+        for (int column = 0; column < 8; ++column)
             QCOMPARE(list->GetItemText(0, column), first[column]);
         QCOMPARE(list->GetItemText(1, 1), QString("172.16.5.5"));  // a foreign subnet too
         // The channels went to the frame and the page; the adapter bound is the first of the

@@ -175,6 +175,7 @@ void CliSession::Search(const SearchRounds& rounds,
     const auto deadline = rounds.seconds ? After(*rounds.seconds) : Clock::time_point::max();
     for (int cycle = 0; rounds.seconds || cycle < rounds.cycles; ++cycle) {
         Probe(m_multicast);
+        if (rounds.alongside) rounds.alongside();
         if (!Collect(std::min(deadline, Clock::now() + rounds.interval), onFound, done)) return;
         Probe(m_broadcast);
         if (Clock::now() >= deadline) break;

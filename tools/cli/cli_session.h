@@ -38,6 +38,8 @@ struct SearchRounds {
     int cycles = 5;
     std::chrono::milliseconds interval{200};
     std::optional<double> seconds;
+    // Runs beside every multicast probe (orvane-cli's WS-Discovery probe); empty: nothing.
+    std::function<void()> alongside;
 };
 
 class CliSession {

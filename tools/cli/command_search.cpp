@@ -1,8 +1,10 @@
 // orvane-cli search: lists the devices that answer, one line (or JSON object) each with its
-// flags, as soon as each is found (again when a later answer changes its flags); when none
-// does, says on stderr what the search saw that explains it.
+// flags and source, as soon as each is found (again when a later answer changes its flags or
+// its ONVIF side), then the ONVIF devices alone; when none does, says on stderr what the search
+// saw that explains it.
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "base/settings.h"
 #include "base/text_escape.h"
@@ -12,6 +14,7 @@
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/flagged_devices.h"
+#include "tools/cli/onvif_listing.h"
 #include "tools/cli/record_format.h"
 
 namespace {
@@ -28,16 +31,18 @@ SearchRounds WizardRounds() {
     return rounds;
 }
 
-std::string FoundLine(const FoundDevice& device, DeviceFlags flags, bool json) {
+// `endpoint`: the camera's ONVIF side, empty for none.
+std::string FoundLine(const FoundDevice& device, DeviceFlags flags, const std::string& endpoint,
+                      bool json) {
     const std::string adapter = device.adapter.empty() ? "-" : device.adapter;
     if (!json) {
         return RecordLine(device.record) + " adapter=" + QuoteForLine(adapter) +
-               ListFieldsLine(flags, device.macs);
+               ListFieldsLine(flags, device.macs) + SourceFieldsLine(endpoint);
     }
     std::string object = RecordJson(device.record);
     object.pop_back();
     return object + ",\"adapter\":" + JsonString(adapter) + ListFieldsJson(flags, device.macs) +
-           "}";
+           SourceFieldsJson(endpoint) + "}";
 }
 
 }  // namespace
@@ -46,6 +51,7 @@ int RunSearch(Arguments& arguments) {
     const std::string interfaceName = arguments.Value("interface").value_or("");
     const double seconds = arguments.Number("seconds", 0, 0.1, 3600);
     const bool json = arguments.Flag("json");
+    const bool onvif = !arguments.Flag("no-onvif");
     if (!arguments.Finish()) return UsageError("search", arguments);
 
     std::string error;
@@ -53,19 +59,58 @@ int RunSearch(Arguments& arguments) {
     if (!session) return Failure("search", error);
     SearchRounds rounds = WizardRounds();
     if (seconds > 0) rounds.seconds = seconds;
+    OnvifListing listing;
+    if (onvif) {
+        for (const std::string& failure : listing.Open(session->Adapters()))
+            std::fprintf(stderr, "orvane-cli search: no ONVIF search on %s\n", failure.c_str());
+        rounds.alongside = [&listing] { listing.Probe(); };
+    }
     // A device is printed when it first answers, and again when a later answer changes its
-    // flags: its last line holds.
+    // flags or its ONVIF side: its last line holds.
+    struct Printed {
+        DeviceFlags flags = 0;
+        std::string endpoint;
+    };
+    std::unordered_map<std::string, Printed> printed;  // by id
+    const auto print = [&](const FoundDevice& device, DeviceFlags flags,
+                           const std::string& endpoint) {
+        printed[RecordId(device.record)] = {flags, endpoint};
+        std::printf("%s\n", FoundLine(device, flags, endpoint, json).c_str());
+    };
     FlaggedDevices list(PcAddresses(session->PcAdapters()));
     session->Search(rounds, [&](const FoundDevice& device) {
+        const std::vector<OnvifListing::Heard> heard = listing.Devices();
         for (const FlaggedDevices::Line& line : list.Take(device))
-            std::printf("%s\n", FoundLine(*line.device, line.flags, json).c_str());
+            print(*line.device, line.flags, OnvifSideOf(line.device->record, heard));
     });
+    // What was heard by the end decides: our cameras whose ONVIF side changed, then the ONVIF
+    // devices alone, each once.
+    const std::vector<OnvifListing::Heard> heard = listing.Devices();
+    std::vector<const DeviceRecord*> cameras;
+    for (const FoundDevice& device : list.Devices()) cameras.push_back(&device.record);
+    std::vector<OnvifDevice> devices;
+    for (const OnvifListing::Heard& h : heard) devices.push_back(h.device);
+    bool onvifAlone = false;
+    for (const MergedRow& row :
+         MergeDevices(cameras, devices, heard.empty() ? NeighbourTable{} : ReadNeighbourTable())) {
+        if (row.camera < 0) {
+            std::printf("%s\n",
+                        OnvifLine(heard[static_cast<std::size_t>(row.onvif)], json).c_str());
+            onvifAlone = true;
+            continue;
+        }
+        const FoundDevice& device = list.Devices()[static_cast<std::size_t>(row.camera)];
+        const std::string endpoint =
+            row.onvif >= 0 ? devices[static_cast<std::size_t>(row.onvif)].endpoint : std::string();
+        const Printed last = printed[RecordId(device.record)];
+        if (last.endpoint != endpoint) print(device, last.flags, endpoint);
+    }
     std::vector<DeviceRecord> found;
     for (const FoundDevice& device : list.Devices()) found.push_back(device.record);
     // A camera seen with the settings an earlier command asked for confirms that change.
     if (std::string logError; !ConfirmFoundChanges(found, "search", logError))
         ReportChangeLogFailure("search", logError);
-    if (!found.empty()) return kExitOk;
+    if (!found.empty() || onvifAlone) return kExitOk;
     const SearchDiagnosis why = DiagnoseEmptySearch(session->Facts(), DiagnosisFront::kCommandLine);
     const int status = Failure("search", "no device answered. " + why.summary);
     for (const std::string& line : why.details) std::fprintf(stderr, "  %s\n", line.c_str());

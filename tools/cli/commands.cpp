@@ -32,12 +32,14 @@ constexpr const char kWifiUsage[] =
 
 const CliCommand kCommands[] = {
     {"search",
-     "[--interface NAME] [--seconds S] [--json]\n"
+     "[--interface NAME] [--seconds S] [--json] [--no-onvif]\n"
      "  without --interface every adapter with an IPv4 address is searched and each line\n"
      "  names the adapter whose subnet holds the camera (adapter=- when none does); lines\n"
      "  come out as cameras answer; the search takes the wizard's rounds (INTERVAL and\n"
      "  MAX_TIMES in settings.ini, about 1 s) unless --seconds is given; when none answers,\n"
-     "  stderr says why as far as the search can tell (exit status 1)",
+     "  stderr says why as far as the search can tell (exit status 1); ONVIF devices are\n"
+     "  looked for beside (WS-Discovery): source=veskor, both (with the ONVIF endpoint) or,\n"
+     "  for an ONVIF device alone, listed at the end, onvif; --no-onvif leaves them out",
      "lists the devices that answer a search, one line each", RunSearch},
     {"set-network", "ID --ip A --mask M --gateway G [--dhcp] " ORVANE_DEVICE_COMMAND_TAIL,
      "gives a device new network settings", RunSetNetwork},
