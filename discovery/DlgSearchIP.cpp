@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "base/settings.h"
 #include "base/text_codec.h"
@@ -59,9 +60,8 @@ struct Column {
 };
 constexpr Column kColumns[] = {{"NO", 30},           {"IP Address", 145}, {"Name", 80},
                                {"MAC Address", 160}, {"UID", 160},        {"Version", 160},
-                               {"port", 55},         {"Source", 45}};
+                               {"port", 55}};
 constexpr int kUidColumn = 4;
-constexpr int kSourceColumn = 7;
 
 constexpr std::size_t kNameBytes = 41;
 const QColor kListGrey(69, 69, 69);
@@ -105,17 +105,20 @@ QColor FlagMark(DeviceFlags flags) {
     return {};
 }
 
-// The source column: blank for a camera that answered our search alone.
-QString SourceText(DeviceSource source) {
+// The mark of a device that speaks ONVIF, violet, unless a flag's colour says more.
+const QColor kOnvifMark(200, 150, 255);
+
+const char* SourceExplanation(DeviceSource source) {
     switch (source) {
         case DeviceSource::kBoth:
-            return "Both";
+            return "Also an ONVIF device: it answers WS-Discovery too.";
         case DeviceSource::kOnvif:
-            return "ONVIF";
+            return "ONVIF device: it answers WS-Discovery, not this wizard's search; its network "
+                   "settings are changed on its own web page (double-click the row).";
         case DeviceSource::kVeskor:
             break;
     }
-    return {};
+    return "";
 }
 
 bool SameRows(const std::vector<OnvifDevice>& a, const std::vector<OnvifDevice>& b) {
@@ -261,8 +264,7 @@ void CDlgSearchIP::UpdateFlags() {
         // A new row starts unmarked (0), so only rows with flags or changed ones are touched.
         if (flags[row] == m_rowFlags[row]) continue;
         m_rowFlags[row] = flags[row];
-        m_list->SetItemMark(static_cast<int>(row), FlagMark(flags[row]),
-                            FlagLines(flags[row]).join('\n'));
+        MarkCameraRow(static_cast<int>(row));
     }
     // A clone that answers after the choice still makes the choice a shared id.
     if (m_pFrame && m_pFrame->m_device.id[0] != '\0') {
@@ -542,11 +544,12 @@ void CDlgSearchIP::UpdateOnvifRows() {
     if (alone.size() < kept ||
         !SameRows(m_onvifRows, std::vector<OnvifDevice>(alone.begin(), alone.begin() + kept)))
         RebuildRows();
-    for (std::size_t row = 0; row < sources.size(); ++row) {
-        if (row < m_rowSources.size() && m_rowSources[row] == sources[row]) continue;
-        m_list->SetItemText(static_cast<int>(row), kSourceColumn, SourceText(sources[row]));
+    const std::vector<DeviceSource> before = std::exchange(m_rowSources, std::move(sources));
+    for (std::size_t row = 0; row < m_rowSources.size(); ++row) {
+        // A new row starts unmarked, as a camera that answered our search alone.
+        const DeviceSource was = row < before.size() ? before[row] : DeviceSource::kVeskor;
+        if (m_rowSources[row] != was) MarkCameraRow(static_cast<int>(row));
     }
-    m_rowSources = std::move(sources);
     const int first = static_cast<int>(m_table.Count());
     // Rows that a camera found meanwhile moved down keep numbers in order.
     for (std::size_t i = 0; i < m_onvifRows.size(); ++i) {
@@ -576,7 +579,19 @@ void CDlgSearchIP::AppendOnvifRow(int index, const OnvifDevice& device) {
                                  device.port == 0 ? std::string() : std::to_string(device.port)};
     for (int column = 1; column <= 6; ++column)
         m_list->SetItemText(index, column, Text(texts[column - 1]));
-    m_list->SetItemText(index, kSourceColumn, SourceText(DeviceSource::kOnvif));
+    m_list->SetItemMark(index, kOnvifMark,
+                        Text(LookupText(SourceExplanation(DeviceSource::kOnvif))));
+}
+
+void CDlgSearchIP::MarkCameraRow(int row) {
+    const auto at = static_cast<std::size_t>(row);
+    const DeviceFlags flags = at < m_rowFlags.size() ? m_rowFlags[at] : 0;
+    const DeviceSource source = at < m_rowSources.size() ? m_rowSources[at] : DeviceSource::kVeskor;
+    QStringList lines = FlagLines(flags);
+    if (source == DeviceSource::kBoth) lines << Text(LookupText(SourceExplanation(source)));
+    const QColor mark =
+        flags != 0 ? FlagMark(flags) : (source == DeviceSource::kBoth ? kOnvifMark : QColor());
+    m_list->SetItemMark(row, mark, lines.join('\n'));
 }
 
 void CDlgSearchIP::RebuildRows() {

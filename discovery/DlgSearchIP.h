@@ -3,8 +3,8 @@
 // marked with what the list knows of them (device_flags.h). The user chooses the network card,
 // searches again, sorts by address, chooses a camera for the next page, opens a camera's web
 // page and copies a camera's UID. After the cameras come the ONVIF devices that WS-Discovery
-// finds on the chosen card; a camera that is also one is a single row, marked in the source
-// column (onvif_merge.h).
+// finds on the chosen card, marked violet; a camera that is also one is a single row, marked
+// so unless a flag's colour says more (onvif_merge.h).
 
 #include <QString>
 
@@ -106,6 +106,9 @@ private:
     // Rebuilds every row in table order (a row can be taken out only so).
     void RebuildRows();
     void AppendOnvifRow(int index, const OnvifDevice& device);
+    // A camera's row mark: its flags' colour, else violet when it is also an ONVIF device; the
+    // tooltip explains both.
+    void MarkCameraRow(int row);
     // The ONVIF device alone on `row`, or null for a camera's row or none.
     const OnvifDevice* OnvifRow(int row) const;
 

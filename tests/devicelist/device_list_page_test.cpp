@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 
 #include <optional>
 
@@ -59,20 +58,9 @@ class DeviceListPageTest : public QObject {
         page->show();
         QTRY_COMPARE(library->Count("search broadcast"), before + 5);
     }
-    QPoint RowCentre(int row) { return list->visualRect(list->model()->index(row, 1)).center(); }
-    // The tooltip a user gets when the mouse rests on `row`, as the toolkit shows it.
-    QString ToolTipOver(int row) {
-        QToolTip::hideText();
-        const QPoint at = RowCentre(row);
-        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(list->viewport(), &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
-    }
-    // The colour painted at the left edge of the row's first cell.
-    QColor MarkPixel(int row) {
-        const QImage image = list->viewport()->grab().toImage();
-        return image.pixelColor(1, RowCentre(row).y());
-    }
+    QPoint RowCentre(int row) { return ::RowCentre(list, row); }
+    QString ToolTipOver(int row) { return ::ToolTipOver(list, row); }
+    QColor MarkPixel(int row) { return ::MarkPixel(list, row); }
     QPoint BelowTheRows() { return QPoint(40, list->viewport()->height() - 5); }
     void Click(int row) { UserClickAt(list->viewport(), RowCentre(row)); }
 
@@ -95,11 +83,11 @@ private slots:
 
     void columnsAreFixedCentredAndScaledFromTheFloor() {
         // No settings file beside the tests: a missing "SCALE" gives the widths of 100 %.
-        const int widths[] = {27, 130, 72, 144, 144, 144, 49, 40};
+        const int widths[] = {27, 130, 72, 144, 144, 144, 49};
         const char* titles[] = {"NO",  "IP Address", "Name", "MAC Address",
-                                "UID", "Version",    "port", "Source"};
-        QCOMPARE(list->model()->columnCount(), 8);
-        for (int i = 0; i < 8; ++i) {
+                                "UID", "Version",    "port"};
+        QCOMPARE(list->model()->columnCount(), 7);
+        for (int i = 0; i < 7; ++i) {
             QCOMPARE(list->GetColumnWidth(i), widths[i]);
             QCOMPARE(list->model()->headerData(i, Qt::Horizontal).toString(), QString(titles[i]));
         }
@@ -116,8 +104,8 @@ private slots:
             int scale;
             std::vector<int> widths;
         };
-        const std::vector<int> designed{27, 130, 72, 144, 144, 144, 49, 40};
-        for (const Case& c : {Case{100, designed}, Case{150, {42, 203, 112, 224, 224, 224, 77, 63}},
+        const std::vector<int> designed{27, 130, 72, 144, 144, 144, 49};
+        for (const Case& c : {Case{100, designed}, Case{150, {42, 203, 112, 224, 224, 224, 77}},
                               Case{0, designed}, Case{-40, designed}, Case{5, designed}})
             QCOMPARE(DeviceListColumnWidths(c.scale), c.widths);
     }
@@ -132,9 +120,9 @@ private slots:
         QCOMPARE(frame->m_device.id[0], '\0');  // cleared when shown
         QVERIFY(!frame->NextEnabled());
         const QStringList first{
-            "1", "10.0.0.7", QString::fromUtf8(kChineseName), "00:11:22:33:44:55", "UID-b", "1.2.3",
-            "",  ""};
-        for (int column = 0; column < 8; ++column)
+            "1",     "10.0.0.7", QString::fromUtf8(kChineseName), "00:11:22:33:44:55", "UID-b",
+            "1.2.3", ""};
+        for (int column = 0; column < 7; ++column)
             QCOMPARE(list->GetItemText(0, column), first[column]);
         QCOMPARE(list->GetItemText(1, 1), QString("172.16.5.5"));  // a foreign subnet too
         // The channels went to the frame and the page; the adapter bound is the first of the

@@ -2,6 +2,11 @@
 // A frame that keeps whether Next is enabled, fake adapters and the device list page inside it,
 // for the page's widget tests and its benchmark.
 
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QToolTip>
+
 #include <memory>
 #include <vector>
 
@@ -33,4 +38,24 @@ public:
 
 inline CMyListCtrl* DeviceList(CDlgSearchIP* page) {
     return qobject_cast<CMyListCtrl*>(ControlById(page, 1004));
+}
+
+// The centre of `row`'s address cell, where a user points at the row.
+inline QPoint RowCentre(CMyListCtrl* list, int row) {
+    return list->visualRect(list->model()->index(row, 1)).center();
+}
+
+// The tooltip a user gets when the mouse rests on `row`, as the toolkit shows it.
+inline QString ToolTipOver(CMyListCtrl* list, int row) {
+    QToolTip::hideText();
+    const QPoint at = RowCentre(list, row);
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// The colour painted at the left edge of `row`'s first cell: its mark.
+inline QColor MarkPixel(CMyListCtrl* list, int row) {
+    const QImage image = list->viewport()->grab().toImage();
+    return image.pixelColor(1, RowCentre(list, row).y());
 }

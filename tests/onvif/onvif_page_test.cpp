@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr int kSourceColumn = 7;
+const QColor kGrey(69, 69, 69);
+const QColor kViolet(200, 150, 255);
 
 // Answers every Probe with a ProbeMatches for each device it plays; sends Hello and Bye to the
 // page's announcement port.
@@ -113,7 +114,7 @@ class OnvifPageTest : public QObject {
     std::vector<DeviceRecord> cameras;
     std::vector<std::string> openedOn;  // the adapter addresses the page watched
 
-    QPoint RowCentre(int row) { return list->visualRect(list->model()->index(row, 1)).center(); }
+    QPoint RowCentre(int row) { return ::RowCentre(list, row); }
     int RowOf(const QString& ip) {
         for (int row = 0; row < list->GetItemCount(); ++row)
             if (list->GetItemText(row, 1) == ip) return row;
@@ -156,10 +157,11 @@ private slots:
 
     void listsEveryDeviceOnceWithItsSource() {
         QCOMPARE(openedOn, (std::vector<std::string>{"10.0.0.2"}));  // the adapter chosen
-        QCOMPARE(list->model()->headerData(kSourceColumn, Qt::Horizontal).toString(),
-                 QString("Source"));
-        QTRY_COMPARE(list->GetItemText(RowOf("10.0.0.7"), kSourceColumn), QString("Both"));
-        QCOMPARE(list->GetItemText(RowOf("10.0.0.5"), kSourceColumn), QString(""));
+        // One of ours that is also an ONVIF device is one row, marked violet.
+        QTRY_COMPARE(MarkPixel(list, RowOf("10.0.0.7")), kViolet);
+        QCOMPARE(ToolTipOver(list, RowOf("10.0.0.7")),
+                 QString("Also an ONVIF device: it answers WS-Discovery too."));
+        QCOMPARE(MarkPixel(list, RowOf("10.0.0.5")), kGrey);
         const int yard = RowOf("10.0.0.50");
         QCOMPARE(yard, 2);  // after our cameras
         QCOMPARE(list->GetItemText(yard, 0), QString("3"));
@@ -167,7 +169,8 @@ private slots:
         QCOMPARE(list->GetItemText(yard, 4), QString("urn:uuid:yard"));
         QCOMPARE(list->GetItemText(yard, 5), QString("NV-9"));
         QCOMPARE(list->GetItemText(yard, 6), QString("8080"));
-        QCOMPARE(list->GetItemText(yard, kSourceColumn), QString("ONVIF"));
+        QCOMPARE(MarkPixel(list, yard), kViolet);
+        QVERIFY(ToolTipOver(list, yard).startsWith("ONVIF device: it answers WS-Discovery"));
         // A camera found later keeps our rows first.
         const DeviceRecord late = Camera("c", "10.0.0.9");
         library->Answer(library->multicast, &late);
@@ -187,7 +190,8 @@ private slots:
         QCOMPARE(RowOf("10.0.0.60"), -1);
         // A Bye of a camera's ONVIF side leaves the camera, without the mark.
         responder->Announce(onvif_samples::Announcement("Bye", "urn:uuid:b-side", ""));
-        QTRY_COMPARE(list->GetItemText(RowOf("10.0.0.7"), kSourceColumn), QString(""));
+        QTRY_COMPARE(MarkPixel(list, RowOf("10.0.0.7")), kGrey);
+        QCOMPARE(ToolTipOver(list, RowOf("10.0.0.7")), QString());
         QCOMPARE(list->GetItemCount(), 3);
     }
 
