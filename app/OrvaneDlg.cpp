@@ -204,6 +204,7 @@ void COrvaneDlg::OnNext() {
         HidePage(0);
         m_btnBack->setEnabled(true);
     } else if (g_nNextPage == 2) {
+        if (m_pSearchPage && !m_pSearchPage->MayGoToSettings()) return;
         ShowPage(2);
         CopyChannelsToSettingsPage();
         g_nNextPage = 3;

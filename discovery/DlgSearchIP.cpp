@@ -107,6 +107,10 @@ QColor FlagMark(DeviceFlags flags) {
 
 // The mark of a device that speaks ONVIF, violet, unless a flag's colour says more.
 const QColor kOnvifMark(200, 150, 255);
+// What the hint line's tooltip and Next say of an ONVIF device alone.
+constexpr const char* kOnvifSettingsElsewhere =
+    "This device answers ONVIF discovery, not the search of this wizard, which cannot change its "
+    "network settings yet. Double-click its row to open its own web page and change them there.";
 
 const char* SourceExplanation(DeviceSource source) {
     switch (source) {
@@ -247,13 +251,21 @@ void CDlgSearchIP::SortDevices() {
 }
 
 void CDlgSearchIP::SelectDevice(int row) {
-    // An ONVIF device alone has no settings page here: the hint line says where they change.
-    const DeviceRecord* record = OnvifRow(row) ? nullptr : m_table.Entry(row);
+    // An ONVIF device alone has no settings page here: Next says where they change.
+    const bool onvif = OnvifRow(row) != nullptr;
+    const DeviceRecord* record = onvif ? nullptr : m_table.Entry(row);
     if (record && m_pFrame) {
         m_pFrame->m_device = *record;
         m_pFrame->m_deviceMacs = m_table.Macs(row);
     }
-    EnableNext(record != nullptr);
+    EnableNext(record != nullptr || onvif);
+}
+
+bool CDlgSearchIP::MayGoToSettings() {
+    if (!OnvifRow(m_list->GetSelectionMark())) return true;
+    ShowMessageBox(nullptr, LookupText(kOnvifSettingsElsewhere), LookupText("Installation Wizard"),
+                   MessageBoxButtons::Ok);
+    return false;
 }
 
 void CDlgSearchIP::UpdateFlags() {
@@ -282,10 +294,7 @@ void CDlgSearchIP::ShowSelectedRowHint() {
     const int row = m_list->GetSelectionMark();
     if (OnvifRow(row)) {
         ShowHint(Text(LookupText("ONVIF device: change its settings on its own web page.")),
-                 Text(LookupText("This device answers ONVIF discovery, not the search of this "
-                                 "wizard, which cannot change its network settings yet. "
-                                 "Double-click its row to open its own web page and change "
-                                 "them there.")));
+                 Text(LookupText(kOnvifSettingsElsewhere)));
         return;
     }
     const DeviceFlags flags =
@@ -563,6 +572,8 @@ void CDlgSearchIP::UpdateOnvifRows() {
         for (std::size_t i = 0; i < m_onvifRows.size(); ++i)
             if (m_onvifRows[i].endpoint == selectedEndpoint)
                 m_list->SetSelectionMark(first + static_cast<int>(i));
+        // The chosen device went away: nothing is chosen for Next.
+        if (m_list->GetSelectionMark() < 0) EnableNext(false);
     }
     ShowSelectedRowHint();
 }

@@ -54,6 +54,8 @@ public:
     void SortDevices();
     // A mouse click on `row` (-1: no row): the camera goes to the frame and Next is enabled.
     void SelectDevice(int row);
+    // Next on an ONVIF device alone explains where its settings change and stays here.
+    bool MayGoToSettings() override;
     // Empties the table and stops the search; the frame closes the channels afterwards.
     void OnDestroy() override;
     // Where the page looks for ONVIF devices: the program's page watches the group through the

@@ -40,6 +40,9 @@ class IDeviceListPage : public virtual IWizardPage {
 public:
     std::atomic<VeskorHandle> m_hBroadcastChannel{nullptr};
     std::atomic<VeskorHandle> m_hMulticastChannel{nullptr};
+    // Asked when Next would leave for the network settings page: false keeps the user here,
+    // after the page has said why (a device whose settings this wizard cannot change).
+    virtual bool MayGoToSettings() { return true; }
 };
 
 // Network settings page (index 2): the frame fills the channels before it calls ApplySettings.

@@ -33,6 +33,13 @@ private:
     CallLog& m_log;
 };
 
+class FakeDeviceListPage : public FakePage<IDeviceListPage> {
+public:
+    using FakePage::FakePage;
+    bool MayGoToSettings() override { return m_bMayGo; }
+    bool m_bMayGo = true;
+};
+
 class FakeSettingsPage : public FakePage<ISettingsPage> {
 public:
     using FakePage::FakePage;
@@ -68,7 +75,7 @@ inline FrameServices FakeServices(CallLog& log, std::string scale = "100") {
     services.pages = [&log](int index, QWidget* parent) -> QDialog* {
         switch (index) {
             case kDeviceListPage:
-                return new FakePage<IDeviceListPage>(parent, index, log);
+                return new FakeDeviceListPage(parent, index, log);
             case kSettingsPage:
                 return new FakeSettingsPage(parent, index, log);
             case kCompletionPage:

@@ -175,6 +175,21 @@ private slots:
         QVERIFY(Button(frame, 1001)->isEnabled());
     }
 
+    void theDeviceListPageCanKeepNextFromLeaving() {
+        CallLog log;
+        COrvaneDlg frame(FakeServices(log));
+        frame.show();
+        UserClick(Button(frame, 1001));  // on the device list page
+        auto* page = static_cast<FakeDeviceListPage*>(frame.Page(kDeviceListPage));
+        page->m_bMayGo = false;
+        UserClick(Button(frame, 1001));
+        QCOMPARE(ShownPage(frame), int{kDeviceListPage});
+        QCOMPARE(g_nNextPage, 2);
+        page->m_bMayGo = true;
+        UserClick(Button(frame, 1001));
+        QCOMPARE(ShownPage(frame), int{kSettingsPage});
+    }
+
     void escapeAndEnterDoNothing() {
         CallLog log;
         COrvaneDlg frame(FakeServices(log));

@@ -14,6 +14,7 @@
 #include "discovery/onvif_reader.h"
 #include "discovery/onvif_watch.h"
 #include "platform/desktop.h"
+#include "platform/message_box.h"
 #include "platform/window_text.h"
 #include "tests/devicelist/fake_search_library.h"
 #include "tests/devicelist/page_fixture.h"
@@ -217,14 +218,33 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QString("urn:uuid:yard"));
 
         // Chosen, it cannot go to the network settings page: the hint line says where its
-        // settings are changed, and Next stays off.
+        // settings are changed, and Next says so in a box and stays on the page.
         UserClickAt(list->viewport(), RowCentre(yard));
-        QVERIFY(!frame->NextEnabled());
+        QVERIFY(frame->NextEnabled());
         QVERIFY(WindowText(hint).contains("own web page"));
         QVERIFY(hint->fontMetrics().horizontalAdvance(WindowText(hint)) <= hint->width());
+        {
+            MessageBoxRecorder boxes;
+            QVERIFY(!page->MayGoToSettings());
+            QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+            QVERIFY(QString::fromStdString(boxes.Boxes()[0].text).contains("own web page"));
+        }
         UserClickAt(list->viewport(), RowCentre(RowOf("10.0.0.7")));
         QVERIFY(frame->NextEnabled());
         QCOMPARE(WindowText(hint), usual);
+        {
+            MessageBoxRecorder boxes;
+            QVERIFY(page->MayGoToSettings());
+            QVERIFY(boxes.Boxes().empty());
+        }
+    }
+
+    void aChosenOnvifDeviceThatSaysByeLeavesNothingForNext() {
+        UserClickAt(list->viewport(), RowCentre(RowOf("10.0.0.50")));
+        QVERIFY(frame->NextEnabled());
+        responder->Announce(onvif_samples::Announcement("Bye", "urn:uuid:yard", ""));
+        QTRY_COMPARE(list->GetItemCount(), 2);
+        QVERIFY(!frame->NextEnabled());
     }
 };
 
