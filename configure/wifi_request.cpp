@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "base/ascii_text.h"
+#include "base/text_escape.h"
 
 namespace {
 
@@ -13,11 +14,6 @@ constexpr const char* kEncNames[] = {"TKIP", "AES"};
 constexpr const char* kModeNames[] = {"Infrustructure", "Point To Point"};
 
 constexpr const char* kParamCgi = "GET /cgi-bin/hi3510/param.cgi?cmd=";
-
-bool IsUnreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
 
 }  // namespace
 
@@ -46,22 +42,6 @@ std::optional<int> WifiChoiceIndex(std::span<const char* const> names, std::stri
     if (error != std::errc() || stop != end || index < 0) return std::nullopt;
     if (static_cast<std::size_t>(index) >= names.size()) return std::nullopt;
     return index;
-}
-
-std::string PercentEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (char c : text) {
-        if (IsUnreserved(c)) {
-            encoded += c;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        encoded += '%';
-        encoded += kHex[byte >> 4];
-        encoded += kHex[byte & 0x0F];
-    }
-    return encoded;
 }
 
 std::string BuildSetWirelessRequest(const WifiSettings& settings) {

@@ -31,9 +31,6 @@ std::span<const char* const> WifiModeNames();    // "Infrustructure", "Point To 
 // range; nullopt for anything else.
 std::optional<int> WifiChoiceIndex(std::span<const char* const> names, std::string_view text);
 
-// Every byte except A-Z a-z 0-9 - . _ ~ as %XX (upper-case hex).
-std::string PercentEncode(std::string_view text);
-
 // "GET /cgi-bin/hi3510/param.cgi?cmd=setwirelessattr&-wf_ssid=...&-wf_enable=...&-wf_auth=...
 // &-wf_key=...&-wf_enc=...&-wf_mode=..."
 std::string BuildSetWirelessRequest(const WifiSettings& settings);

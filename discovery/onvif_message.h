@@ -52,6 +52,3 @@ std::string ScopeValue(const std::vector<std::string>& scopes, const std::string
 // The IPv4 host and port of an http:// or https:// XAddr (port 80 or 443 when it names
 // none); false for an IPv6 or named host, user information, or a port outside 1-65535.
 bool XAddrIpv4(const std::string& url, std::string& host, std::uint16_t& port);
-
-// Percent-encodes everything but unreserved characters: a text that ScopeValue reads back.
-std::string PercentEncode(const std::string& text);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_escape.h"
 #include "configure/wifi_request.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "base/text_escape.h"
 #include "decimal.h"
 #include "digest_auth.h"
 
@@ -38,38 +39,16 @@ std::string NumberLine(std::string_view name, int value) {
     return std::string(name) + "=" + std::to_string(value) + ";\r\n";
 }
 
-std::string HtmlEscape(std::string_view text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
 std::string HomePage(const CameraSettings& s) {
     std::string rows;
     const std::pair<const char*, const std::string*> fields[] = {
         {"Device ID", &s.id}, {"Version", &s.version}, {"MAC address", &s.mac},
         {"UID", &s.uid},      {"IP address", &s.ip},   {"Subnet mask", &s.mask}};
     for (const auto& [label, value] : fields)
-        rows += "<tr><th>" + std::string(label) + "</th><td>" + HtmlEscape(*value) + "</td></tr>\n";
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(s.name) +
-           "</title></head>\n<body><h1>" + HtmlEscape(s.name) + "</h1>\n<table>\n" + rows +
+        rows +=
+            "<tr><th>" + std::string(label) + "</th><td>" + MarkupEscape(*value) + "</td></tr>\n";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + MarkupEscape(s.name) +
+           "</title></head>\n<body><h1>" + MarkupEscape(s.name) + "</h1>\n<table>\n" + rows +
            "</table>\n<p>Simulated camera (camsim).</p></body></html>\n";
 }
 

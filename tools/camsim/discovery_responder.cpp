@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "device_record.h"
+#include "ipv4.h"
 #include "wire.h"
 
 namespace camsim {
@@ -28,14 +29,6 @@ constexpr const char* kBroadcastAddress = "255.255.255.255";
 constexpr uint16_t kBroadcastPort = 12222;
 constexpr int kPollMs = 200;
 constexpr int kReceiveBuffer = 4 << 20;
-
-sockaddr_in Endpoint(const char* ip, uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &address.sin_addr);
-    return address;
-}
 
 std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -100,8 +93,8 @@ DiscoveryResponder::~DiscoveryResponder() {
 bool DiscoveryResponder::Open(std::string& error) {
     const int on = 1;
     // Bound to the group and the broadcast address themselves: camsim takes no wildcard port.
-    multicast_.destination = Endpoint(kMulticastGroup, kMulticastPort);
-    broadcast_.destination = Endpoint(kBroadcastAddress, kBroadcastPort);
+    multicast_.destination = Ipv4Endpoint(kMulticastGroup, kMulticastPort);
+    broadcast_.destination = Ipv4Endpoint(kBroadcastAddress, kBroadcastPort);
     for (Channel* channel : {&multicast_, &broadcast_}) {
         channel->fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (channel->fd < 0) {
@@ -150,7 +143,7 @@ bool DiscoveryResponder::BindSender(size_t camera, std::string& error) {
     const int off = 0;
     setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &off, sizeof off);
-    sockaddr_in source = Endpoint(s.ip.c_str(), 0);
+    sockaddr_in source = Ipv4Endpoint(s.ip.c_str(), 0);
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &source.sin_addr, sizeof source.sin_addr);
     if (!BindToInterface(fd, interface_) ||
         bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) {

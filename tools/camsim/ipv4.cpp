@@ -1,8 +1,18 @@
 #include "ipv4.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 
 namespace camsim {
+
+sockaddr_in Ipv4Endpoint(const char* ip, uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &address.sin_addr);
+    return address;
+}
 
 std::optional<uint32_t> ParseIpv4(std::string_view text) {
     uint32_t address = 0;

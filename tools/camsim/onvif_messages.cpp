@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/text_escape.h"
 #include "discovery/onvif_message.h"
 #include "discovery/onvif_probe.h"
 
@@ -56,26 +57,6 @@ std::string Description(const CameraSettings& camera) {
            "</d:XAddrs><d:MetadataVersion>1</d:MetadataVersion>";
 }
 
-std::string EscapeXml(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
 constexpr const char* kAnonymous =
     "http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous";
 constexpr const char* kDiscoveryTo = "urn:schemas-xmlsoap-org:ws:2005:04:discovery";
@@ -94,7 +75,7 @@ std::string OnvifEndpoint(const CameraSettings& camera) {
 }
 
 std::string OnvifProbeMatches(const CameraSettings& camera, const std::string& probeId) {
-    return Envelope("ProbeMatches", EscapeXml(probeId), kAnonymous,
+    return Envelope("ProbeMatches", MarkupEscape(probeId), kAnonymous,
                     "<d:ProbeMatches><d:ProbeMatch>" + Description(camera) +
                         "</d:ProbeMatch></d:ProbeMatches>");
 }

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "discovery/onvif_reader.h"
+#include "ipv4.h"
 #include "onvif_messages.h"
 
 namespace camsim {
@@ -21,14 +22,6 @@ namespace {
 constexpr const char* kGroup = "239.255.255.250";
 constexpr uint16_t kPort = 3702;
 constexpr int kPollMs = 200;
-
-sockaddr_in Endpoint(const char* ip, uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &address.sin_addr);
-    return address;
-}
 
 bool AsksForUs(const DiscoveryMessage& probe) {
     if (probe.probeTypes.empty()) return true;
@@ -70,7 +63,7 @@ bool OnvifResponder::Open(std::string& error) {
                    static_cast<socklen_t>(interface_.size())) != 0)
         return fail("bind WS-Discovery to " + interface_);
     // Bound to the group itself: camsim takes no wildcard port.
-    const sockaddr_in group = Endpoint(kGroup, kPort);
+    const sockaddr_in group = Ipv4Endpoint(kGroup, kPort);
     if (bind(listener_, reinterpret_cast<const sockaddr*>(&group), sizeof group) != 0)
         return fail("bind 239.255.255.250:3702");
     ip_mreqn membership{};
@@ -94,7 +87,7 @@ void OnvifResponder::Stop() {
 }
 
 void OnvifResponder::Announce(bool hello) {
-    const sockaddr_in group = Endpoint(kGroup, kPort);
+    const sockaddr_in group = Ipv4Endpoint(kGroup, kPort);
     for (size_t camera : onvif_) {
         const CameraSettings settings = cameras_.Get(camera).settings;
         SendFrom(settings, group, hello ? OnvifHello(settings) : OnvifBye(settings));
@@ -125,7 +118,7 @@ void OnvifResponder::SendFrom(const CameraSettings& camera, const sockaddr_in& t
                               const std::string& text) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    const sockaddr_in source = Endpoint(camera.ip.c_str(), 0);
+    const sockaddr_in source = Ipv4Endpoint(camera.ip.c_str(), 0);
     const int ttl = 1;
     const int off = 0;
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &source.sin_addr, sizeof source.sin_addr);
