@@ -10,6 +10,7 @@
 
 #include "base/settings.h"
 #include "base/sockets.h"
+#include "base/text_field.h"
 #include "configure/DlgModifyIP.h"
 #include "configure/DlgWIFISettings.h"
 #include "controls/xSkinButton.h"
@@ -17,7 +18,6 @@
 #include "discovery/address_text.h"
 #include "discovery/icmp_echo.h"
 #include "discovery/system_sources.h"
-#include "discovery/text_field.h"
 #include "pages/CompleteInstall.h"
 #include "pages/DlgShowInfo.h"
 #include "pages/wizard_page.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/text_codec.h"
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 
 namespace {
 

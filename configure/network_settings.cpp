@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/settings.h"
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 
 namespace {
 

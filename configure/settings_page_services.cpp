@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "base/settings.h"
+#include "base/text_field.h"
 #include "discovery/address_checks.h"
 #include "discovery/change_records.h"
 #include "discovery/icmp_echo.h"
 #include "discovery/system_sources.h"
-#include "discovery/text_field.h"
 
 SettingsPageServices SystemSettingsPageServices() {
     return {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 
 std::array<int, 6> WifiListColumnWidths(int scalePercent) {
     // Single precision as the list's widths always were: 1.9 * 100 gives 190, not 189.

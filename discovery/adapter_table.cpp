@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/text_field.h"
 #include "discovery/address_text.h"
 #include "discovery/icmp_echo.h"
-#include "discovery/text_field.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "discovery/change_records.h"
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 
 CameraSettings RecordSettings(const DeviceRecord& record) {
     CameraSettings settings;

@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "base/ascii_text.h"
+#include "base/text_field.h"
 #include "discovery/address_text.h"
-#include "discovery/text_field.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/text_field.h"
 #include "discovery/address_text.h"
-#include "discovery/text_field.h"
 
 std::string DeviceId(const DeviceRecord& record) {
     return FieldText(record.id);

@@ -1,6 +1,6 @@
 #include "discovery/onvif_merge.h"
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 
 namespace {
 

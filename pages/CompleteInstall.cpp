@@ -9,6 +9,7 @@
 
 #include "base/change_log.h"
 #include "base/settings.h"
+#include "base/text_field.h"
 #include "controls/HyperLink.h"
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
@@ -39,11 +40,6 @@ constexpr LayoutEntry kLayout[] = {
 // Failed, in the string file's wording.
 std::string FailureText() {
     return LookupText("失败");
-}
-
-template <std::size_t N>
-std::string Field(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
 }
 
 // address:port, or the address alone when the port is not known.
@@ -168,8 +164,8 @@ void CCompleteInstall::ShowWhereToLook(const std::string& address, int port) {
     const DeviceRecord& before = frame->m_devicePrevious;
     m_note->SetText(QString::fromStdString(
         LookupText("The camera does not answer at its new address.") + "\n" +
-        LookupText("Before:") + " " + AddressText(Field(before.ip), Field(before.port)) + "   " +
-        LookupText("Sent to:") + " " + AddressText(address, std::to_string(port))));
+        LookupText("Before:") + " " + AddressText(FieldText(before.ip), FieldText(before.port)) +
+        "   " + LookupText("Sent to:") + " " + AddressText(address, std::to_string(port))));
 }
 
 void CCompleteInstall::ConfirmChange(const std::string& address, int port) {
@@ -177,8 +173,9 @@ void CCompleteInstall::ConfirmChange(const std::string& address, int port) {
     if (!frame) return;
     // The settings page has said already when the log cannot be written.
     std::string error;
-    ConfirmSeenCameras({{Field(frame->m_device.id), {.ip = address, .port = std::to_string(port)}}},
-                       "completion-page", error);
+    ConfirmSeenCameras(
+        {{FieldText(frame->m_device.id), {.ip = address, .port = std::to_string(port)}}},
+        "completion-page", error);
 }
 
 void CCompleteInstall::ShowWaiting() {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include "base/text_field.h"
 #include "configure/cgi_client.h"
 #include "configure/http_auth.h"
-#include "discovery/text_field.h"
 #include "tests/cgi/http_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/text_field.h"
 #include "configure/cgi_records.h"
-#include "discovery/text_field.h"
 
 namespace {
 

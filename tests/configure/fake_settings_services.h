@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/text_field.h"
 #include "configure/settings_page_services.h"
-#include "discovery/text_field.h"
 
 struct SentCommand {
     VeskorHandle channel;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/settings.h"
+#include "base/text_field.h"
 #include "configure/network_settings.h"
-#include "discovery/text_field.h"
 #include "tests/base/temp_dir.h"
 
 namespace {

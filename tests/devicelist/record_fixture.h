@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 #include "veskor.h"
 
 inline DeviceRecord MakeRecord(const std::string& id, const std::string& ip,

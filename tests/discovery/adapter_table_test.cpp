@@ -4,8 +4,8 @@
 
 #include <sstream>
 
+#include "base/text_field.h"
 #include "discovery/system_sources.h"
-#include "discovery/text_field.h"
 #include "tests/discovery/fake_sources.h"
 
 namespace {

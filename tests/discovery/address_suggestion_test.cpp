@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 #include "tests/discovery/fake_sources.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <fstream>
 
+#include "base/text_field.h"
 #include "discovery/adapter_table.h"
 #include "discovery/address_checks.h"
 #include "discovery/system_sources.h"
-#include "discovery/text_field.h"
 #include "tests/lab/lab_env.h"
 
 namespace {

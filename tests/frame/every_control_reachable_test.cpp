@@ -11,11 +11,11 @@
 
 #include "app/OrvaneDlg.h"
 #include "base/settings.h"
+#include "base/text_field.h"
 #include "configure/DlgModifyIP.h"
 #include "configure/DlgWIFISettings.h"
 #include "controls/HyperLink.h"
 #include "discovery/DlgSearchIP.h"
-#include "discovery/text_field.h"
 #include "pages/CompleteInstall.h"
 #include "pages/DlgShowInfo.h"
 #include "platform/dialog_builder.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text_field.h"
 #include "discovery/onvif_devices.h"
 #include "discovery/onvif_merge.h"
 #include "discovery/onvif_neighbours.h"
-#include "discovery/text_field.h"
 
 namespace {
 

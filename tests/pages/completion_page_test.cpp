@@ -15,9 +15,9 @@
 
 #include "base/change_log.h"
 #include "base/settings.h"
+#include "base/text_field.h"
 #include "controls/HyperLink.h"
 #include "controls/MyStatic.h"
-#include "discovery/text_field.h"
 #include "pages/CompleteInstall.h"
 #include "pages/page_address.h"
 #include "platform/desktop.h"

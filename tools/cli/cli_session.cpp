@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text_field.h"
 #include "discovery/address_text.h"
 #include "discovery/device_flags.h"
 #include "discovery/system_sources.h"
-#include "discovery/text_field.h"
 #include "tools/cli/record_format.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "base/text_field.h"
 #include "discovery/adapter_table.h"
 #include "discovery/system_sources.h"
-#include "discovery/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 

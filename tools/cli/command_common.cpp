@@ -7,8 +7,8 @@
 
 #include "base/change_log.h"
 #include "base/text_escape.h"
+#include "base/text_field.h"
 #include "discovery/change_records.h"
-#include "discovery/text_field.h"
 #include "tools/cli/cli_session.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/record_format.h"

@@ -1,6 +1,6 @@
 // orvane-cli set-name ID NAME --user U [--password P]
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 

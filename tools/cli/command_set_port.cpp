@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 

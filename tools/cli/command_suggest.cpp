@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/text_field.h"
 #include "discovery/echo_permission.h"
 #include "discovery/icmp_echo.h"
 #include "discovery/system_sources.h"
-#include "discovery/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 

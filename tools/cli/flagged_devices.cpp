@@ -1,6 +1,6 @@
 #include "tools/cli/flagged_devices.h"
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 #include "tools/cli/record_format.h"
 
 std::vector<FlaggedDevices::Line> FlaggedDevices::Take(const FoundDevice& report) {

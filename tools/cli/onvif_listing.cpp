@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 #include "tools/cli/output_fields.h"
 
 std::vector<std::string> OnvifListing::Open(const std::vector<AdapterEntry>& adapters) {

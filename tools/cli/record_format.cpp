@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/text_escape.h"
-#include "discovery/text_field.h"
+#include "base/text_field.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <span>
 #include <string>
 
+#include "base/text_field.h"
 #include "configure/wifi_request.h"
-#include "discovery/text_field.h"
 
 namespace {
 
