@@ -15,6 +15,7 @@
 
 #include "base/settings.h"
 #include "base/text_codec.h"
+#include "base/text_field.h"
 #include "controls/MyListCtrl.h"
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
@@ -22,7 +23,6 @@
 #include "discovery/change_records.h"
 #include "discovery/onvif_neighbours.h"
 #include "discovery/system_sources.h"
-#include "discovery/text_field.h"
 #include "platform/combo_items.h"
 #include "platform/desktop.h"
 #include "platform/handover.h"
@@ -538,8 +538,8 @@ void CDlgSearchIP::UpdateOnvifRows() {
         cameras.push_back(m_table.Entry(row));
     std::vector<DeviceSource> sources;
     std::vector<OnvifDevice> alone;
-    for (const MergedRow& row :
-         MergeDevices(cameras, heard, heard.empty() ? NeighbourTable{} : ReadNeighbourTable())) {
+    const NeighbourTable neighbours = heard.empty() ? NeighbourTable{} : ReadNeighbourTable();
+    for (const MergedRow& row : MergeDevices(cameras, heard, neighbours)) {
         if (row.camera >= 0)
             sources.push_back(row.source);
         else
@@ -566,7 +566,7 @@ void CDlgSearchIP::UpdateOnvifRows() {
         m_list->SetItemText(row, 0, QString::number(row + 1));
     }
     for (std::size_t i = m_onvifRows.size(); i < alone.size(); ++i)
-        AppendOnvifRow(first + static_cast<int>(i), alone[i]);
+        AppendOnvifRow(first + static_cast<int>(i), alone[i], neighbours);
     m_onvifRows = std::move(alone);
     if (!selectedEndpoint.empty() && m_list->GetSelectionMark() < 0) {
         for (std::size_t i = 0; i < m_onvifRows.size(); ++i)
@@ -578,9 +578,9 @@ void CDlgSearchIP::UpdateOnvifRows() {
     ShowSelectedRowHint();
 }
 
-void CDlgSearchIP::AppendOnvifRow(int index, const OnvifDevice& device) {
+void CDlgSearchIP::AppendOnvifRow(int index, const OnvifDevice& device,
+                                  const NeighbourTable& neighbours) {
     m_list->InsertItem(index, QString::number(index + 1));
-    const NeighbourTable neighbours = ReadNeighbourTable();
     const auto mac = neighbours.find(device.host);
     const std::string texts[] = {device.host,
                                  device.name,

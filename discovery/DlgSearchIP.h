@@ -107,7 +107,8 @@ private:
     void UpdateOnvifRows();
     // Rebuilds every row in table order (a row can be taken out only so).
     void RebuildRows();
-    void AppendOnvifRow(int index, const OnvifDevice& device);
+    // `neighbours`: the PC's neighbour table, for the row's MAC address.
+    void AppendOnvifRow(int index, const OnvifDevice& device, const NeighbourTable& neighbours);
     // A camera's row mark: its flags' colour, else violet when it is also an ONVIF device; the
     // tooltip explains both.
     void MarkCameraRow(int row);

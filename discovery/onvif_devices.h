@@ -16,7 +16,6 @@ public:
     // kept does not replace it; one without XAddrs keeps the known ones (a Hello may carry
     // none).
     bool Apply(const DiscoveryMessage& message);
-    void Clear() { m_devices.clear(); }
     const std::vector<OnvifDevice>& Devices() const { return m_devices; }
 
 private:

@@ -17,11 +17,6 @@ std::vector<OnvifDevice> OnvifWatch::Devices() {
     return m_devices.Devices();
 }
 
-void OnvifWatch::Clear() {
-    std::lock_guard lock(m_mutex);
-    m_devices.Clear();
-}
-
 void OnvifWatch::Take(const DiscoveryMessage& message) {
     bool changed = false;
     {

@@ -27,8 +27,6 @@ public:
     bool Probe() { return m_client.Probe(); }
     // The devices heard so far, in the order first heard.
     std::vector<OnvifDevice> Devices();
-    // Forgets the devices heard (a new search starts).
-    void Clear();
 
 private:
     explicit OnvifWatch(std::function<void()> onChange) : m_onChange(std::move(onChange)) {}
