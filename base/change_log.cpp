@@ -98,6 +98,7 @@ std::optional<ChangeEntry> EntryFromJson(const Json& object) {
     entry.time = TextMember(object, "time");
     entry.from = TextMember(object, "from");
     entry.mac = TextMember(object, "mac");
+    entry.taken = TextMember(object, "taken");
     const auto commands = object.find("commands");
     if (commands != object.end() && commands->is_array()) {
         for (const Json& command : *commands)
@@ -117,6 +118,8 @@ void MergeFollowUp(const Json& object, std::vector<ChangeEntry>& entries,
     ChangeEntry& entry = entries[found->second];
     if (const auto outcome = OutcomeFromText(TextMember(object, "outcome")))
         entry.outcome = *outcome;
+    if (std::string taken = TextMember(object, "taken"); !taken.empty())
+        entry.taken = std::move(taken);
     const std::string by = TextMember(object, "confirmed");
     if (!by.empty() && entry.confirmedBy.empty()) {
         entry.confirmedBy = by;
@@ -167,6 +170,7 @@ std::string ChangeEntryLine(const ChangeEntry& entry) {
            "],\"id\":" + JsonString(entry.cameraId) + ",\"mac\":" + JsonString(entry.mac) +
            ",\"before\":" + SettingsJson(entry.before) +
            ",\"requested\":" + SettingsJson(entry.requested) +
+           (entry.taken.empty() ? "" : ",\"taken\":" + JsonString(entry.taken)) +
            ",\"outcome\":" + JsonString(OutcomeText(entry.outcome)) + "}";
 }
 
@@ -178,6 +182,11 @@ std::string OutcomeLine(const std::string& key, ChangeOutcome outcome) {
 std::string ConfirmationLine(const std::string& key, const std::string& by) {
     return "{\"ref\":" + JsonString(key) + ",\"time\":" + JsonString(UtcTimeNow()) +
            ",\"confirmed\":" + JsonString(by) + "}";
+}
+
+std::string TakenAddressLine(const std::string& key, const std::string& address) {
+    return "{\"ref\":" + JsonString(key) + ",\"time\":" + JsonString(UtcTimeNow()) +
+           ",\"taken\":" + JsonString(address) + "}";
 }
 
 bool AppendChangeLine(const std::string& path, const std::string& line, std::string& error) {

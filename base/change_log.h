@@ -9,9 +9,11 @@
 // log is read. Two kinds of line:
 //   an entry:    {"entry":KEY,"time":T,"from":"wizard"|"orvane-cli","commands":[...],
 //                 "id":ID,"mac":MAC,"before":{...},"requested":{...},"outcome":O}
+//                 with "taken":IP when the camera's address by DHCP was known by then
 //   a follow-up: {"ref":KEY,"time":T,"outcome":O} (the answer that came after the entry was
-//                 written) or {"ref":KEY,"time":T,"confirmed":BY} (a later look at the camera
-//                 showed the requested settings)
+//                 written), {"ref":KEY,"time":T,"confirmed":BY} (a later look at the camera
+//                 showed the requested settings) or {"ref":KEY,"time":T,"taken":IP} (the
+//                 address the camera took by DHCP, learnt after the entry was written)
 // Settings objects hold "ip", "mask", "gateway", "port", "name" (texts) and "dhcp" (true or
 // false), each only where known or requested. No password nor any other secret is written.
 
@@ -48,6 +50,7 @@ struct ChangeEntry {
     CameraSettings before;     // from the camera's search record; empty when it was not found
     CameraSettings requested;  // what the commands asked for
     ChangeOutcome outcome = ChangeOutcome::kNoAnswer;
+    std::string taken;  // the address the camera took by DHCP; empty while unknown
     // Filled when reading: the first confirmation's time and what saw it ("verify": the check
     // of orvane-cli after its command, "completion-page": the wizard's check of the new
     // address, "search": a later search); empty while unconfirmed.
@@ -69,6 +72,7 @@ std::string ChangeLogPath();
 std::string ChangeEntryLine(const ChangeEntry& entry);
 std::string OutcomeLine(const std::string& key, ChangeOutcome outcome);
 std::string ConfirmationLine(const std::string& key, const std::string& by);
+std::string TakenAddressLine(const std::string& key, const std::string& address);
 
 // Appends one line to the log at `path`, creating the folder (0700) and the file (0600) when
 // missing. False, with the reason in `error`, when it could not be written completely.

@@ -117,10 +117,12 @@ TEST_F(ChangeLogTest, FolderAndFileAreTheUsersOnly) {
 
 TEST_F(ChangeLogTest, FollowUpsMergeIntoTheirEntries) {
     const ChangeEntry first = Entry(ChangeOutcome::kNoAnswer);
-    const ChangeEntry second = Entry(ChangeOutcome::kDone);
+    ChangeEntry second = Entry(ChangeOutcome::kDone);
+    second.taken = "10.0.0.7";  // a DHCP address known when the entry was written
     Append(ChangeEntryLine(first));
     Append(ChangeEntryLine(second));
     Append(OutcomeLine(first.key, ChangeOutcome::kDone));
+    Append(TakenAddressLine(first.key, "10.0.0.9"));  // learnt afterwards
     Append(ConfirmationLine(first.key, "search"));
     Append(ConfirmationLine(first.key, "completion-page"));  // the first confirmation holds
     Append(ConfirmationLine("0000000000000000", "search"));  // no such entry
@@ -130,7 +132,9 @@ TEST_F(ChangeLogTest, FollowUpsMergeIntoTheirEntries) {
     EXPECT_EQ(read[0].outcome, ChangeOutcome::kDone);
     EXPECT_EQ(read[0].confirmedBy, "search");
     EXPECT_FALSE(read[0].confirmedTime.empty());
+    EXPECT_EQ(read[0].taken, "10.0.0.9");
     EXPECT_TRUE(read[1].confirmedBy.empty());
+    EXPECT_EQ(read[1].taken, "10.0.0.7");
 }
 
 TEST_F(ChangeLogTest, TornAndHostileLinesAreSkippedAndLaterAppendsStillRead) {

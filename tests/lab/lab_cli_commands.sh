@@ -51,6 +51,18 @@ expect_exit "set-network into the PC's subnet" 0 \
   in_pc set-network "$foreign" --ip 10.77.9.9 --mask 255.255.0.0 --gateway 10.77.0.1 --user admin
 [[ $(field_of "$foreign" ip) == 10.77.9.9 ]] || fail "set-network did not move the camera"
 
+# DHCP: the server chooses the address; the command says which, and the change log keeps it.
+expect_exit "set-network --dhcp" 0 in_pc set-network "$cam" --dhcp --user admin
+taken=$(sed -n 's/^address //p' <<<"$out")
+[[ $taken == 10.77.200.* ]] || fail "set-network --dhcp did not say the address: $out"
+[[ $(field_of "$cam" ip) == "$taken" ]] || fail "set-network --dhcp named $taken, not the camera's"
+in_pc history --json "$cam" | jq -e --arg taken "$taken" -s \
+  'map(select(.requested.dhcp == true)) | length == 1 and .[0].taken == $taken' >/dev/null ||
+  fail "the change log does not hold the address taken by DHCP"
+expect_exit "set-network --dhcp with an address" 2 \
+  in_pc set-network "$cam" --dhcp --ip 10.77.9.8 --user admin
+grep -q -- "--dhcp takes no --ip" <<<"$out" || fail "set-network --dhcp --ip printed: $out"
+
 # Failures: a device nobody has, bad arguments, an adapter the PC does not have.
 expect_exit "set-name to a device that does not exist" 4 \
   in_pc set-name NO-SUCH-CAMERA Name --user admin --seconds 1

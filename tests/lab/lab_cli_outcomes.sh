@@ -30,6 +30,31 @@ grep -q '^200' <<<"$out" || fail "set-name beside a forger printed: $out"
 [[ $(name_of "$cam") == Proven ]] || fail "set-name beside a forger did not rename the camera"
 stop_cameras
 
+# A wrong password: the camera's refusal cannot prove itself, so a search decides, quickly: the
+# camera shows no change, refused. The times are the command's own measures (--json).
+start_camera QUICK 10.77.3.13 || status=1
+LAB_OUT=stdout expect_exit "set-name with a wrong password" 3 \
+  in_pc set-name QUICK Never --user admin --password wrong --json
+jq -e '.outcome == "refused" and .verified == false and .replies[0].code == 401 and
+  .seconds - .replies[0].seconds < 1.5' <<<"$out" >/dev/null ||
+  fail "a wrong password was not refused within 1.5 s of the 401: $out"
+[[ $(name_of QUICK) == Never ]] && fail "a wrong password renamed the camera"
+stop_cameras
+
+# A forger claims a refusal at once, the camera proves its success 0.8 s (delay 400) or about
+# 2 s (delay 700) later: the camera's success counts, and it did change.
+for delay in 400 700; do
+  start_camera SLOW 10.77.3.20 --reply-delay "$delay" && start_camera SLOW 10.77.3.21 \
+    --forge-refusals || status=1
+  LAB_OUT=stdout expect_exit "set-name beside a forger, camera delay $delay ms" 0 \
+    in_pc set-name SLOW "Late$delay" --user admin --json
+  jq -e '.outcome == "done" and .replies[0].code == 401 and
+    (.replies | map(select(.proven and .code == 200)) | length) == 1' <<<"$out" >/dev/null ||
+    fail "set-name beside a forger and a camera $delay ms slow reported: $out"
+  [[ $(name_of SLOW) == "Late$delay" ]] || fail "set-name beside a forger ($delay ms) did not rename"
+  stop_cameras
+done
+
 # A value the camera cannot take: rejected with 400, a status of its own.
 expect_exit "set-name the camera rejects" 5 in_pc set-name "$cam" "A&B" --user admin
 grep -q '^400' <<<"$out" || fail "a rejected set-name printed: $out"
@@ -38,9 +63,11 @@ grep -q '^400' <<<"$out" || fail "a rejected set-name printed: $out"
 # search afterwards shows the change.
 start_camera SILENT 10.77.3.10 --bad-reply-proof || status=1
 expect_exit "set-name without a proven reply" 0 in_pc set-name SILENT Quiet --user admin
-grep -q '^no reply' <<<"$out" && grep -q '^done and verified$' <<<"$out" ||
+grep -q '^no reply in [0-9.]* s$' <<<"$out" && grep -q '^done and verified$' <<<"$out" ||
   fail "set-name without a proven reply printed: $out"
 expect_exit "set-name without a proven reply, not verified" 4 \
-  in_pc set-name SILENT Louder --user admin --no-verify
+  in_pc set-name SILENT Louder --user admin --no-verify --timeout 1
+grep -q '^no reply in 1\.[0-9] s$' <<<"$out" && grep -q '^outcome unknown' <<<"$out" ||
+  fail "set-name without a proven reply and --no-verify printed: $out"
 stop_cameras
 exit $status

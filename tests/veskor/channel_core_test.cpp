@@ -170,6 +170,28 @@ TEST_F(ChannelCoreTest, ForgedRepliesCannotFakeSuccessNorHideIt) {
     EXPECT_EQ(m_replies[1].code, 200);
 }
 
+TEST_F(ChannelCoreTest, AfterAnUnprovenRefusalAProvenReplyCountsUntilTheWindowEnds) {
+    const auto request = UpToTheDevice(kPassword);
+    m_core.Receive(wire::EncodeReply(request.command, wire::kStatusRefused, m_self, "guess"),
+                   m_sink);
+    ASSERT_EQ(m_replies.size(), 1u);
+    m_sink.sent.clear();
+    // No more tries after the refusal, but the exchange stays open for its whole window (two
+    // tries here), past the end of the try that was refused.
+    EXPECT_EQ(m_core.Tick(m_now + 1500ms, m_sink), m_now + 2 * ChannelCore::kTryInterval);
+    EXPECT_TRUE(m_sink.sent.empty());
+    m_core.Receive(DeviceReply(request), m_sink);
+    ASSERT_EQ(m_replies.size(), 2u);
+    EXPECT_EQ(m_replies[1].code, 200);
+
+    const auto late = UpToTheDevice(kPassword);
+    m_core.Receive(wire::EncodeReply(late.command, wire::kStatusRefused, m_self, "guess"), m_sink);
+    EXPECT_FALSE(m_core.Tick(m_now + 2s, m_sink));
+    EXPECT_EQ(m_core.OpenCommands(), 0u);
+    m_core.Receive(DeviceReply(late), m_sink);
+    EXPECT_EQ(m_replies.size(), 3u);  // the window is over: nothing counts any more
+}
+
 TEST_F(ChannelCoreTest, AChallengeArrivingBeforeTheRequestSendReturnsIsAnswered) {
     m_sink.onSend = [this](std::span<const std::uint8_t> datagram) {
         auto action = m_device.Handle(datagram, m_self, m_now);

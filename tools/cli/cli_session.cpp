@@ -1,6 +1,7 @@
 #include "tools/cli/cli_session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/text_field.h"
@@ -13,9 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Tries per command exchange; the library gives an exchange one second per try.
-constexpr int kCommandTries = 5;
-constexpr auto kExchangeWindow = std::chrono::seconds(kCommandTries);
+// The library gives a command exchange one second per try, and at most this many tries.
+constexpr int kMaxCommandTries = 10;
 // After the last probe of the rounds, how long its answers may still come in.
 constexpr auto kLastAnswers = std::chrono::milliseconds(100);
 
@@ -45,8 +45,11 @@ bool SameSubnet(const AddressBlock& block, int row, const std::string& ip) {
 
 }  // namespace
 
-std::unique_ptr<CliSession> CliSession::Open(const std::string& interfaceName, std::string& error) {
+std::unique_ptr<CliSession> CliSession::Open(const std::string& interfaceName, std::string& error,
+                                             double replySeconds) {
     std::unique_ptr<CliSession> session(new CliSession());
+    const int tries = std::clamp(static_cast<int>(std::ceil(replySeconds)), 1, kMaxCommandTries);
+    session->m_exchangeWindow = std::chrono::seconds(tries);
     FillAdapterTable(SystemAdapterSource(), session->m_pcAdapters);
     session->m_adapters = SearchedAdapters(session->m_pcAdapters, interfaceName);
     if (!interfaceName.empty() && session->m_adapters.empty()) {
@@ -54,8 +57,8 @@ std::unique_ptr<CliSession> CliSession::Open(const std::string& interfaceName, s
             "no adapter '" + interfaceName + "' with an IPv4 address (see 'orvane-cli adapters')";
         return nullptr;
     }
-    if (VeskorCreate("239.255.255.250", 12109, kCommandTries, &session->m_multicast) != 0 ||
-        VeskorCreate("255.255.255.255", 12222, kCommandTries, &session->m_broadcast) != 0) {
+    if (VeskorCreate("239.255.255.250", 12109, tries, &session->m_multicast) != 0 ||
+        VeskorCreate("255.255.255.255", 12222, tries, &session->m_broadcast) != 0) {
         error = "the discovery channels cannot be opened (UDP ports 12109 and 12222)";
         return nullptr;
     }
@@ -108,7 +111,7 @@ int32_t CliSession::OnFound(int32_t code, const char* text, const void* record, 
 int32_t CliSession::OnReply(int32_t code, const char* text, const void* record, void* context) {
     if (record == nullptr || text == nullptr) return 0;
     auto* session = static_cast<CliSession*>(context);
-    CommandReply reply{code, text, {}};
+    CommandReply reply{code, text, {}, Clock::now()};
     std::memcpy(&reply.record, record, sizeof reply.record);
     std::lock_guard lock(session->m_mutex);
     session->m_replies.push_back(std::move(reply));
@@ -219,20 +222,33 @@ bool CliSession::SendCommand(const FoundDevice& device, const DeviceTarget& targ
     return broadcastTook || multicastTook;
 }
 
+std::optional<CommandReply> CliSession::ProvenLocked() const {
+    auto done = std::find_if(m_replies.begin(), m_replies.end(),
+                             [](const CommandReply& reply) { return reply.code == 200; });
+    if (done == m_replies.end()) {
+        done = std::find_if(m_replies.begin(), m_replies.end(),
+                            [](const CommandReply& reply) { return reply.code != 401; });
+    }
+    if (done == m_replies.end()) return std::nullopt;
+    return *done;
+}
+
 std::optional<CommandReply> CliSession::WaitForReply(double seconds) {
     std::unique_lock lock(m_mutex);
-    const auto deadline = std::min(After(seconds), m_commandSent + kExchangeWindow);
-    auto proven = [this] {
-        auto done = std::find_if(m_replies.begin(), m_replies.end(),
-                                 [](const CommandReply& reply) { return reply.code == 200; });
-        if (done != m_replies.end()) return done;
-        return std::find_if(m_replies.begin(), m_replies.end(),
-                            [](const CommandReply& reply) { return reply.code != 401; });
-    };
-    while (proven() == m_replies.end()) {
-        if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) break;
-    }
-    if (auto decisive = proven(); decisive != m_replies.end()) return *decisive;
+    const auto deadline = std::min(After(seconds), m_commandSent + m_exchangeWindow);
+    m_changed.wait_until(lock, deadline, [this] { return !m_replies.empty(); });
+    if (auto proven = ProvenLocked()) return proven;
     if (m_replies.empty()) return std::nullopt;
     return m_replies.front();
+}
+
+std::optional<CommandReply> CliSession::WaitForProvenReply(Clock::duration wait) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, wait, [this] { return ProvenLocked().has_value(); });
+    return ProvenLocked();
+}
+
+Clock::time_point CliSession::CommandSent() {
+    std::lock_guard lock(m_mutex);
+    return m_commandSent;
 }

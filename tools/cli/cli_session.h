@@ -21,6 +21,7 @@ struct CommandReply {
     int code = 0;
     std::string text;
     DeviceRecord record{};
+    std::chrono::steady_clock::time_point at{};  // when it came in
 };
 
 // A device as a search found it: its latest record, the adapter it was found on (empty when
@@ -46,8 +47,10 @@ class CliSession {
 public:
     // Opens the multicast and the broadcast channel. With an interface name, probes and
     // commands leave through that adapter; without, probes leave through every adapter of the
-    // table that has an address. Nothing, with error set, on failure.
-    static std::unique_ptr<CliSession> Open(const std::string& interfaceName, std::string& error);
+    // table that has an address. A command is tried for about `replySeconds` (the library gives
+    // each try a second, at most 10 tries). Nothing, with error set, on failure.
+    static std::unique_ptr<CliSession> Open(const std::string& interfaceName, std::string& error,
+                                            double replySeconds = 5);
     ~CliSession();
     CliSession(const CliSession&) = delete;
     CliSession& operator=(const CliSession&) = delete;
@@ -73,11 +76,17 @@ public:
     // through the adapter the device was found on. False when neither channel took it.
     bool SendCommand(const FoundDevice& device, const DeviceTarget& target, int kind,
                      const void* payload);
-    // The decisive reply within seconds of the send: the first proven reply (anything but a
-    // 401, which the library passes on unproven). A 401 counts only when no proven reply came
-    // by the end of the exchange's tries, since anyone on the link can forge one. Nothing
+    // The first reply within seconds of the send (no longer than the command is tried): a
+    // proven one (anything but a 401), or a refusal (401), which the library passes on
+    // unproven since the refusing device cannot prove it with the password sent. Nothing
     // without any reply.
     std::optional<CommandReply> WaitForReply(double seconds);
+    // A proven reply that came in already or comes within `wait`: the first 200, else the first
+    // other status but 401. Anyone on the link can forge a refusal, and the library keeps
+    // listening for the proven reply after one.
+    std::optional<CommandReply> WaitForProvenReply(std::chrono::steady_clock::duration wait);
+    // When the last command was sent.
+    std::chrono::steady_clock::time_point CommandSent();
 
 private:
     CliSession() = default;
@@ -89,6 +98,7 @@ private:
                  const std::function<void(const FoundDevice&)>& onFound,
                  const std::function<bool()>& done);
     std::string AdapterOf(const DeviceRecord& record) const;
+    std::optional<CommandReply> ProvenLocked() const;
 
     std::vector<AdapterEntry> m_adapters;
     std::mutex m_mutex;
@@ -100,6 +110,7 @@ private:
     SearchFacts m_facts;                 // of the running or last search
     std::vector<CommandReply> m_replies;
     std::chrono::steady_clock::time_point m_commandSent;
+    std::chrono::steady_clock::duration m_exchangeWindow{};  // how long a command is tried
     VeskorHandle m_multicast = nullptr;
     VeskorHandle m_broadcast = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "tools/cli/command_common.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "base/text_field.h"
 #include "discovery/change_records.h"
 #include "tools/cli/cli_session.h"
+#include "tools/cli/command_report.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/record_format.h"
 
@@ -47,6 +49,7 @@ DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments) {
     options.verify = !arguments.Flag("no-verify");
     options.force = arguments.Flag("force");
     options.verifySeconds = arguments.Number("verify-seconds", options.verifySeconds, 0.1, 3600);
+    options.json = arguments.Flag("json");
     options.deviceId = arguments.Positional("device ID");
     return options;
 }
@@ -92,40 +95,186 @@ void LogChange(const char* command, const std::string& line) {
     if (!AppendChangeLine(ChangeLogPath(), line, error)) ReportChangeLogFailure(command, error);
 }
 
-// The device as a search sees it now: nothing when it did not answer in time, else what differs
-// from what the command asked for (empty: the change shows).
-std::optional<std::string> SeenChange(CliSession& session, const DeviceCommandOptions& options,
-                                      const ChangeCheck& check) {
-    auto shows = [&] {
-        const auto now = session.Latest(options.deviceId);
-        return now && check(now->record).empty();
-    };
-    SearchRounds rounds;
-    rounds.seconds = options.verifySeconds;
-    session.Search(
-        rounds, [](const FoundDevice&) {}, shows);
-    const auto now = session.Latest(options.deviceId);
-    if (!now) return std::nullopt;
-    return check(now->record);
+using Clock = std::chrono::steady_clock;
+
+// How long a refusal waits for the camera's proven reply before a search decides: as long as
+// the refusal took to come (challenge and command, two round trips, where the camera's reply
+// needs one more), within bounds that keep a wrong password quick. A reply slower than that
+// still counts while the search runs.
+constexpr auto kMinGrace = std::chrono::milliseconds(250);
+constexpr auto kMaxGrace = std::chrono::milliseconds(1000);
+
+std::string MeasuredSeconds(Clock::duration elapsed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double>(elapsed).count());
+    return text;
 }
+
+// One run of a device command after the device was found.
+class CommandRun {
+public:
+    CommandRun(const DeviceCommand& command, const DeviceCommandOptions& options,
+               CliSession& session, CommandReport& report, ChangeEntry& change)
+        : m_command(command),
+          m_options(options),
+          m_session(session),
+          m_report(report),
+          m_change(change) {}
+
+    int AfterSend() {
+        auto reply = m_session.WaitForReply(m_options.replySeconds);
+        if (!reply) return AfterSilence();
+        m_report.Reply(reply->code, reply->text, reply->code != 401, reply->at);
+        if (reply->code == 401) {
+            const auto grace = std::clamp(reply->at - m_session.CommandSent(),
+                                          Clock::duration(kMinGrace), Clock::duration(kMaxGrace));
+            const auto proven = m_session.WaitForProvenReply(grace);
+            if (!proven) return AfterRefusal();
+            reply = proven;
+            m_report.Reply(reply->code, reply->text, true, reply->at);
+        }
+        return AfterProvenReply(*reply);
+    }
+
+private:
+    void LogOutcome(ChangeOutcome outcome) {
+        m_change.outcome = outcome;
+        LogChange(m_command.name, ChangeEntryLine(m_change));
+    }
+
+    // DHCP: says where the camera went, and records it.
+    void TellAddress(const std::string& address, bool logged) {
+        if (!m_command.takesAddress || address.empty() || !m_change.taken.empty()) return;
+        m_change.taken = address;
+        m_report.Note("address " + address, {"address", address});
+        if (logged) LogChange(m_command.name, TakenAddressLine(m_change.key, address));
+    }
+
+    // The device as a search sees it now, searched for until `enough` says so (given its
+    // record, or null before it answered) or the verify time is up: its record, or nothing
+    // when it did not answer.
+    std::optional<DeviceRecord> Look(const std::function<bool(const DeviceRecord*)>& enough) {
+        auto done = [&] {
+            const auto now = m_session.Latest(m_options.deviceId);
+            return enough(now ? &now->record : nullptr);
+        };
+        SearchRounds rounds;
+        rounds.seconds = m_options.verifySeconds;
+        m_session.Search(
+            rounds, [](const FoundDevice&) {}, done);
+        const auto now = m_session.Latest(m_options.deviceId);
+        if (!now) return std::nullopt;
+        return now->record;
+    }
+
+    std::optional<DeviceRecord> LookForTheChange() {
+        return Look([&](const DeviceRecord* now) { return now && m_command.check(*now).empty(); });
+    }
+
+    int Verified(const DeviceRecord& now, const std::string& line) {
+        LogChange(m_command.name, ConfirmationLine(m_change.key, "verify"));
+        m_report.Verified(true);
+        TellAddress(FieldText(now.ip), true);
+        return m_report.End(kExitOk, "done", line);
+    }
+
+    int AfterProvenReply(const CommandReply& reply) {
+        if (reply.code == 200) TellAddress(FieldText(reply.record.takenIp), false);
+        if (reply.code == 401) {
+            LogOutcome(ChangeOutcome::kRefused);
+            return m_report.End(kExitRefused, "refused",
+                                "the camera refused the account (wrong user or password)", true);
+        }
+        if (reply.code != 200) {
+            LogOutcome(ChangeOutcome::kRejected);
+            return m_report.End(kExitCameraError, "rejected",
+                                "the camera could not take the command (" + reply.text + ")", true);
+        }
+        LogOutcome(ChangeOutcome::kDone);
+        if (!m_options.verify) return m_report.End(kExitOk, "done", "done");
+        // A camera may apply a change and restart for longer than the reply may take, or answer
+        // 200 and lose the change: what it shows afterwards is the outcome.
+        const auto now = LookForTheChange();
+        if (!now) return m_report.End(kExitOk, "done", "done, not yet seen");
+        const std::string differing = m_command.check(*now);
+        if (differing.empty()) return Verified(*now, "done and verified");
+        m_report.Verified(false);
+        return m_report.End(kExitNotConfirmed, "not confirmed",
+                            "not confirmed: the camera now reports " + differing);
+    }
+
+    // Only an unproven refusal came, and no proven reply in the grace after it: the camera
+    // decides, as the next search shows it (or the proven reply, should it come meanwhile).
+    int AfterRefusal() {
+        const char* refused = "the camera refused the account (wrong user or password)";
+        if (!m_options.verify) {
+            LogOutcome(ChangeOutcome::kRefused);
+            return m_report.End(kExitRefused, "refused", refused, true);
+        }
+        const auto now = Look([&](const DeviceRecord* now) {
+            return now || m_session.WaitForProvenReply(Clock::duration::zero()).has_value();
+        });
+        if (const auto proven = m_session.WaitForProvenReply(Clock::duration::zero())) {
+            m_report.Reply(proven->code, proven->text, true, proven->at);
+            return AfterProvenReply(*proven);
+        }
+        if (now && m_command.check(*now).empty()) {
+            LogOutcome(ChangeOutcome::kDone);
+            return Verified(*now,
+                            "a refusal came, but the camera shows the change: done and "
+                            "verified");
+        }
+        LogOutcome(ChangeOutcome::kRefused);
+        if (now) m_report.Verified(false);
+        return m_report.End(kExitRefused, "refused",
+                            std::string(refused) + (now ? "; the camera shows no change"
+                                                        : "; the camera did not answer a search "
+                                                          "afterwards"),
+                            true);
+    }
+
+    int AfterSilence() {
+        const auto silent = Clock::now() - m_session.CommandSent();
+        LogOutcome(ChangeOutcome::kNoAnswer);
+        m_report.Note("no reply in " + MeasuredSeconds(silent) + " s",
+                      {"replySeconds", MeasuredSeconds(silent), true});
+        if (!m_options.verify) {
+            return m_report.End(kExitUnreachable, "no answer",
+                                "outcome unknown: no reply, and --no-verify leaves the camera "
+                                "unchecked");
+        }
+        const auto now = LookForTheChange();
+        if (!now) {
+            return m_report.End(kExitUnreachable, "no answer",
+                                "outcome unknown: the camera did not answer a search since");
+        }
+        const std::string differing = m_command.check(*now);
+        if (differing.empty()) return Verified(*now, "done and verified");
+        m_report.Verified(false);
+        return m_report.End(kExitUnreachable, "no answer",
+                            "no change seen: the camera reports " + differing);
+    }
+
+    const DeviceCommand& m_command;
+    const DeviceCommandOptions& m_options;
+    CliSession& m_session;
+    CommandReport& m_report;
+    ChangeEntry& m_change;
+};
 
 }  // namespace
 
-int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, int kind,
-                     const std::function<const void*(const DeviceRecord& found)>& makePayload,
-                     const ChangeCheck& check, const CameraSettings& requested) {
+int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& options) {
+    const char* name = command.name;
+    CommandReport report(name, options.deviceId, options.json);
     ChangeEntry change = NewChangeEntry("orvane-cli");
-    change.commands = {command};
+    change.commands = {name};
     change.cameraId = options.deviceId;
-    change.requested = requested;
-    auto logOutcome = [&](ChangeOutcome outcome) {
-        change.outcome = outcome;
-        LogChange(command, ChangeEntryLine(change));
-    };
+    change.requested = command.requested;
 
     std::string error;
-    auto session = CliSession::Open(options.interfaceName, error);
-    if (!session) return Failure(command, error);
+    auto session = CliSession::Open(options.interfaceName, error, options.replySeconds);
+    if (!session) return report.End(kExitFailed, "failed", error, true);
 
     SearchRounds rounds;
     rounds.seconds = options.searchSeconds;
@@ -133,60 +282,34 @@ int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, i
         rounds, [](const FoundDevice&) {}, FoundWithItsClones(*session, options));
     const auto found = session->Latest(options.deviceId);
     if (!found) {
-        logOutcome(ChangeOutcome::kNoAnswer);
-        return Failure(command,
-                       "no device with id '" + options.deviceId + "' answered within " +
-                           SecondsText(options.searchSeconds) + " s",
-                       kExitUnreachable);
+        change.outcome = ChangeOutcome::kNoAnswer;
+        LogChange(name, ChangeEntryLine(change));
+        return report.End(kExitUnreachable, "no device",
+                          "no device with id '" + options.deviceId + "' answered within " +
+                              SecondsText(options.searchSeconds) + " s",
+                          true);
     }
 
     if (found->macs.size() > 1 && !options.force) {
         std::string macs;
         for (const std::string& mac : found->macs) macs += (macs.empty() ? "" : ", ") + mac;
-        return Failure(command,
-                       std::to_string(found->macs.size()) + " devices answer to id '" +
-                           options.deviceId + "' (MAC " + macs +
-                           "): the command would reach every one of them. Nothing was sent; "
-                           "give --force to send it anyway",
-                       kExitSharedId);
+        return report.End(kExitSharedId, "not sent",
+                          std::to_string(found->macs.size()) + " devices answer to id '" +
+                              options.deviceId + "' (MAC " + macs +
+                              "): the command would reach every one of them. Nothing was sent; "
+                              "give --force to send it anyway",
+                          true);
     }
 
     change.mac = FieldText(found->record.mac);
     change.before = RecordSettings(found->record);
     const DeviceTarget target{&found->record, options.user.c_str(), options.password.c_str()};
-    if (!session->SendCommand(*found, target, kind, makePayload(found->record))) {
-        logOutcome(ChangeOutcome::kNoAnswer);
-        return Failure(command, "the command could not be sent (is a field too long?)");
+    report.Sent();
+    if (!session->SendCommand(*found, target, command.kind, command.makePayload(found->record))) {
+        change.outcome = ChangeOutcome::kNoAnswer;
+        LogChange(name, ChangeEntryLine(change));
+        return report.End(kExitFailed, "failed",
+                          "the command could not be sent (is a field too long?)", true);
     }
-    const auto reply = session->WaitForReply(options.replySeconds);
-    if (reply) std::printf("%s\n", reply->text.c_str());
-    logOutcome(!reply               ? ChangeOutcome::kNoAnswer
-               : reply->code == 200 ? ChangeOutcome::kDone
-               : reply->code == 401 ? ChangeOutcome::kRefused
-                                    : ChangeOutcome::kRejected);
-    if (reply && reply->code == 401) {
-        return Failure(command, "the camera refused the account (wrong user or password)",
-                       kExitRefused);
-    }
-    if (reply && reply->code != 200) return kExitCameraError;
-    if (!reply) {
-        std::printf("no reply within %s s\n", SecondsText(options.replySeconds).c_str());
-        if (!options.verify) return kExitUnreachable;
-    }
-    if (!options.verify) return kExitOk;
-
-    // A camera may apply a change and restart for longer than the reply may take, or answer 200
-    // and lose the change: what it shows afterwards is the outcome.
-    const auto seen = SeenChange(*session, options, check);
-    if (!seen) {
-        std::printf("%s\n", reply ? "done, not yet seen" : "not seen since");
-        return reply ? kExitOk : kExitUnreachable;
-    }
-    if (seen->empty()) {
-        LogChange(command, ConfirmationLine(change.key, "verify"));
-        std::printf("done and verified\n");
-        return kExitOk;
-    }
-    std::printf("not confirmed: the camera now reports %s\n", seen->c_str());
-    return reply ? kExitNotConfirmed : kExitUnreachable;
+    return CommandRun(command, options, *session, report, change).AfterSend();
 }

@@ -32,6 +32,7 @@ struct DeviceCommandOptions {
     bool verify = true;         // search for the device afterwards to see the change
     double verifySeconds = 10;  // how long that search may take
     bool force = false;         // send also to an id that several devices answer to
+    bool json = false;          // the outcome as one JSON object
 };
 
 // The camera password: --password, else the environment variable ORVANE_PASSWORD (which keeps
@@ -39,7 +40,7 @@ struct DeviceCommandOptions {
 std::string TakePassword(Arguments& arguments);
 
 // Takes ID, --user, --password (or ORVANE_PASSWORD), --interface, --seconds, --timeout,
-// --no-verify, --verify-seconds and --force.
+// --no-verify, --verify-seconds, --force and --json.
 DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments);
 
 struct ExpectedField {
@@ -55,16 +56,27 @@ std::string Differing(const std::vector<ExpectedField>& fields);
 // pairs; empty when the command shows.
 using ChangeCheck = std::function<std::string(const DeviceRecord& now)>;
 
-// Finds the device by its id, builds the payload from its record (makePayload fills the
-// outgoing record or text), sends the command on both channels and reports the reply; then,
-// unless told not to, searches for the device until it shows the change (check) or the time is
-// up: "done and verified", "done, not yet seen" or "not confirmed: the camera now reports ...".
-// The change log gets the command with the device's settings before, `requested` and the
-// outcome, and a confirmation when the search shows the change.
+// One device command: what it sends and how its effect shows.
+struct DeviceCommand {
+    const char* name;  // "set-network", ...
+    int kind;          // SetNetwork, ...
+    // Builds the payload from the device's record (fills the outgoing record or text).
+    std::function<const void*(const DeviceRecord& found)> makePayload;
+    ChangeCheck check;
+    CameraSettings requested;   // for the change log
+    bool takesAddress = false;  // DHCP: the camera chooses its address; tell which
+};
+
+// Finds the device by its id, sends the command on both channels and reports the reply; then,
+// unless told not to, searches for the device until it shows the change or the time is up:
+// "done and verified", "done, not yet seen" or "not confirmed: the camera now reports ...".
+// A refusal (401) proves nothing, since anyone on the link can send one: after a short grace
+// for the camera's proven reply, a search decides, refused unless the camera shows the change.
+// After no reply the same search says whether the change was made.
+// The change log gets the command with the device's settings before, what was requested and
+// the outcome, and a confirmation when the search shows the change.
 // Devices with different MAC addresses that answer to the id would all take the command: then
 // nothing is sent unless options.force.
 // Exit status: kExitOk, kExitRefused (401), kExitCameraError (400, 500), kExitUnreachable (no
 // such device, no reply and no change seen), kExitNotConfirmed, kExitSharedId.
-int RunDeviceCommand(const char* command, const DeviceCommandOptions& options, int kind,
-                     const std::function<const void*(const DeviceRecord& found)>& makePayload,
-                     const ChangeCheck& check, const CameraSettings& requested);
+int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& options);

@@ -53,7 +53,8 @@ void PrintTable(const std::vector<ChangeEntry>& entries) {
                         CommandsText(entry.commands), OutcomeText(entry.outcome),
                         entry.confirmedBy.empty() ? "no" : QuoteForLine(entry.confirmedBy),
                         SettingsText(entry.before, BeforeShown(entry.requested)),
-                        SettingsText(entry.requested, entry.requested)});
+                        SettingsText(entry.requested, entry.requested) +
+                            (entry.taken.empty() ? "" : " taken=" + QuoteForLine(entry.taken))});
     }
     std::array<std::size_t, 7> widths{};
     for (const Row& row : rows)

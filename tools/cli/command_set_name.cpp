@@ -13,10 +13,13 @@ int RunSetName(Arguments& arguments) {
         return Failure("set-name", "NAME must have 1 to 40 bytes", kExitUsage);
     }
     return RunDeviceCommand(
-        "set-name", options, SetDeviceName,
-        [&](const DeviceRecord&) { return static_cast<const void*>(name.c_str()); },
-        [&](const DeviceRecord& now) {
-            return Differing({{"name", FieldText(now.name), name}});
-        },
-        CameraSettings{.name = name});
+        {.name = "set-name",
+         .kind = SetDeviceName,
+         .makePayload = [&](const DeviceRecord&) { return static_cast<const void*>(name.c_str()); },
+         .check =
+             [&](const DeviceRecord& now) {
+                 return Differing({{"name", FieldText(now.name), name}});
+             },
+         .requested = CameraSettings{.name = name}},
+        options);
 }

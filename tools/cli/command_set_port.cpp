@@ -20,10 +20,13 @@ int RunSetPort(Arguments& arguments) {
     char field[sizeof DeviceRecord::port]{};
     CopyToField(field, std::to_string(number));
     return RunDeviceCommand(
-        "set-port", options, SetPort,
-        [&](const DeviceRecord&) { return static_cast<const void*>(field); },
-        [&](const DeviceRecord& now) {
-            return Differing({{"port", FieldText(now.port), FieldText(field)}});
-        },
-        CameraSettings{.port = std::to_string(number)});
+        {.name = "set-port",
+         .kind = SetPort,
+         .makePayload = [&](const DeviceRecord&) { return static_cast<const void*>(field); },
+         .check =
+             [&](const DeviceRecord& now) {
+                 return Differing({{"port", FieldText(now.port), FieldText(field)}});
+             },
+         .requested = CameraSettings{.port = std::to_string(number)}},
+        options);
 }

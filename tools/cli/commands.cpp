@@ -24,8 +24,12 @@ constexpr const char kWifiUsage[] =
     "  [--verify-seconds V] [--force]\n"                                                           \
     "when devices with different MACs answer to ID (a shared id), all of them would take the\n"    \
     "  command: nothing is sent unless --force is given (exit status 8)\n"                         \
+    "--timeout T: how long the command is tried (8 s, at most 10)\n"                               \
     "after a reply the device is searched for up to V s (10) to see the change: 'done and\n"       \
-    "  verified', 'done, not yet seen' or 'not confirmed: the camera now reports ...'\n"           \
+    "  verified', 'done, not yet seen' or 'not confirmed: the camera now reports ...'; after no\n" \
+    "  reply 'done and verified', 'no change seen: ...' or 'outcome unknown: ...'. A refusal\n"    \
+    "  (401) may be forged: after a short grace for the camera's proven reply, the search\n"       \
+    "  decides (refused unless the camera shows the change)\n"                                     \
     "exit status: 0 done, 1 other failure, 2 usage, 3 account refused (401), 4 no such device\n"   \
     "  or no answer (and no change seen), 5 rejected by the camera (400, 500), 7 not confirmed,\n" \
     "  8 not sent: a shared id without --force"
@@ -41,7 +45,9 @@ const CliCommand kCommands[] = {
      "  looked for beside (WS-Discovery): source=veskor, both (with the ONVIF endpoint) or,\n"
      "  for an ONVIF device alone, listed at the end, onvif; --no-onvif leaves them out",
      "lists the devices that answer a search, one line each", RunSearch},
-    {"set-network", "ID --ip A --mask M --gateway G [--dhcp] " ORVANE_DEVICE_COMMAND_TAIL,
+    {"set-network",
+     "ID (--ip A --mask M --gateway G|none | --dhcp) " ORVANE_DEVICE_COMMAND_TAIL
+     "\n--dhcp prints the address the camera took ('address A'); --gateway none: no gateway",
      "gives a device new network settings", RunSetNetwork},
     {"set-port", "ID PORT " ORVANE_DEVICE_COMMAND_TAIL,
      "gives a device a new HTTP port (the device restarts)", RunSetPort},

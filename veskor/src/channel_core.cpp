@@ -64,6 +64,7 @@ struct ChannelCore::Exchange {
     std::vector<std::uint8_t> body;
     int triesLeft;
     Clock::time_point nextTry;
+    Clock::time_point windowEnd;      // the end of the last try: the exchange is given up then
     bool commandSent = false;         // in the current try
     bool refusalReported = false;     // an unproven 401 was passed on
     std::vector<wire::Nonce> nonces;  // of every command sent, so a late reply still counts
@@ -116,6 +117,7 @@ bool ChannelCore::StartCommand(const DeviceTarget& target, std::int32_t kind, co
                       .body = *bodyBytes,
                       .triesLeft = m_tries - 1,
                       .nextTry = now + kTryInterval,
+                      .windowEnd = now + m_tries * kTryInterval,
                       .commandSent = false,
                       .refusalReported = false,
                       .nonces = {}};
@@ -200,9 +202,9 @@ void ChannelCore::OnReply(const wire::Reply& reply) {
             m_exchanges.erase(m_exchanges.begin() + (exchange - m_exchanges.data()));
         } else if (reply.status == wire::kStatusRefused && !exchange->refusalReported) {
             // A device that refuses the account cannot prove its reply with the password we
-            // used. Pass the refusal on once, stop trying, but keep listening until the
-            // exchange expires: a proven reply still counts, so a forged refusal cannot hide
-            // a success.
+            // used. Pass the refusal on once and stop trying, but keep listening until the
+            // exchange's window ends: a proven reply still counts, so a forged refusal cannot
+            // hide a success that a slow device reports later.
             exchange->refusalReported = true;
             exchange->triesLeft = 0;
         } else {
@@ -225,16 +227,18 @@ std::optional<Clock::time_point> ChannelCore::Tick(Clock::time_point now, Datagr
         std::lock_guard lock(m_mutex);
         unsentProbe.swap(m_unsentProbe);
         searchHandler = m_searchHandler;
-        std::erase_if(m_exchanges,
-                      [now](const Exchange& e) { return e.nextTry <= now && e.triesLeft == 0; });
+        std::erase_if(m_exchanges, [now](const Exchange& e) { return e.windowEnd <= now; });
         for (Exchange& exchange : m_exchanges) {
-            if (exchange.nextTry <= now) {
+            if (exchange.triesLeft > 0 && exchange.nextTry <= now) {
                 --exchange.triesLeft;
                 exchange.commandSent = false;
                 exchange.nextTry = now + kTryInterval;
+                // Late timers must not cut the last try short.
+                if (exchange.triesLeft == 0) exchange.windowEnd = exchange.nextTry;
                 retries.push_back(wire::EncodeChallengeRequest(exchange.token, exchange.deviceId));
             }
-            next = next ? std::min(*next, exchange.nextTry) : exchange.nextTry;
+            const auto due = exchange.triesLeft > 0 ? exchange.nextTry : exchange.windowEnd;
+            next = next ? std::min(*next, due) : due;
         }
     }
     if (unsentProbe) Notify(searchHandler, VESKOR_PROBE_NOT_SENT, *unsentProbe);
