@@ -522,10 +522,13 @@ TEST(CamsimNames, OnlyNamesTheCameraCanKeep) {
     EXPECT_TRUE(IsAcceptableName("Camera 1"));
     EXPECT_TRUE(IsAcceptableName("门口摄像头"));
     EXPECT_TRUE(IsAcceptableName(std::string(40, 'n')));
+    EXPECT_TRUE(IsAcceptableName("caf\xc3\xa9 \xc2\xa0"));  // U+00A0 is no control
     for (const std::string& bad :
          {std::string(), std::string(41, 'n'), std::string("a\\b"), std::string("a=b"),
-          std::string("a\"b"), std::string("a&b"), std::string("a\nb"), std::string("\xe9\x97"),
-          std::string("\xc0\xaf"),
+          std::string("a\"b"), std::string("a&b"), std::string("a\nb"), std::string("a\x7f"),
+          std::string("a\xc2\x85"
+                      "b"),
+          std::string("\xc2\x9f"), std::string("\xe9\x97"), std::string("\xc0\xaf"),
           // Not well-formed: overlong '"' and '=', the older three-byte form, a surrogate, a
           // code point above U+10FFFF.
           std::string("a\xe0\x80\xa2"), std::string("a\xf0\x80\x80\xbd"),

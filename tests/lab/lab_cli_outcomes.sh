@@ -55,9 +55,12 @@ for delay in 400 700; do
   stop_cameras
 done
 
-# A value the camera cannot take: rejected with 400, a status of its own.
-expect_exit "set-name the camera rejects" 5 in_pc set-name "$cam" "A&B" --user admin
-grep -q '^400' <<<"$out" || fail "a rejected set-name printed: $out"
+# A value the camera cannot take (its subnet's broadcast address): rejected with 400, a status
+# of its own, and said so.
+expect_exit "set-network the camera rejects" 5 in_pc set-network "$cam" --ip 10.77.255.255 \
+  --mask 255.255.0.0 --gateway 10.77.0.1 --user admin
+grep -q '^400 Bad Request$' <<<"$out" && grep -qF 'could not take the command' <<<"$out" ||
+  fail "a rejected set-network printed: $out"
 
 # A camera whose replies never prove themselves but which applies the change: no reply, and the
 # search afterwards shows the change.
@@ -69,5 +72,11 @@ expect_exit "set-name without a proven reply, not verified" 4 \
   in_pc set-name SILENT Louder --user admin --no-verify --timeout 1
 grep -q '^no reply in 1\.[0-9] s$' <<<"$out" && grep -q '^outcome unknown' <<<"$out" ||
   fail "set-name without a proven reply and --no-verify printed: $out"
+# The camera rejects the value, and its reply does not prove itself: no reply, and no change.
+expect_exit "set-network without a proven reply, rejected" 4 in_pc set-network SILENT \
+  --ip 10.77.255.255 --mask 255.255.0.0 --gateway 10.77.0.1 --user admin --timeout 1 \
+  --verify-seconds 2
+grep -q '^no change seen: the camera reports ip=10.77.3.10 ' <<<"$out" ||
+  fail "set-network without a proven reply, rejected, printed: $out"
 stop_cameras
 exit $status

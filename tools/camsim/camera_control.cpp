@@ -2,15 +2,13 @@
 
 #include <cstdio>
 
-#include "base/text_codec.h"
+#include "base/device_name.h"
 #include "decimal.h"
 #include "ipv4.h"
 
 namespace camsim {
 
 namespace {
-
-constexpr size_t kMaxNameBytes = 40;
 
 void Warn(const std::string& text) {
     std::fprintf(stderr, "camsim: %s\n", text.c_str());
@@ -34,10 +32,7 @@ bool IsHostAddress(uint32_t ip, int prefix) {
 }  // namespace
 
 bool IsAcceptableName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxNameBytes || !IsStrictUtf8(name)) return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f || c == '\\' || c == '=' || c == '"' || c == '&') return false;
-    return true;
+    return !DeviceNameProblem(name);
 }
 
 CameraControl::CameraControl(CameraSet& cameras, WebServer& web, AddressManager* addresses,

@@ -29,11 +29,14 @@ public:
 
     // True when the command asked for help (--help or -h anywhere).
     bool WantsHelp() const;
-    // False, with Error() set, when an error happened or words were left over.
+    // False, with Error() set, when an error happened or words were left over. An option the
+    // command does not know is named first ("unknown option --gatway; did you mean
+    // --gateway?"), as it is the likely cause of any other error.
     bool Finish();
     const std::string& Error() const { return m_error; }
 
 private:
     std::vector<std::string> m_words;  // not taken yet
+    std::vector<std::string> m_known;  // every option the command asked for, "--name"
     std::string m_error;
 };

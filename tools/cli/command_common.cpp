@@ -13,6 +13,7 @@
 #include "tools/cli/cli_session.h"
 #include "tools/cli/command_report.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/password_prompt.h"
 #include "tools/cli/record_format.h"
 
 std::string SecondsText(double seconds) {
@@ -32,11 +33,22 @@ int UsageError(const char* command, const Arguments& arguments) {
     return kExitUsage;
 }
 
-std::string TakePassword(Arguments& arguments) {
-    if (auto password = arguments.Value("password")) return *password;
+std::optional<std::string> TakePassword(Arguments& arguments) {
+    if (auto password = arguments.Value("password")) return password;
     if (const char* fromEnvironment = std::getenv("ORVANE_PASSWORD")) return fromEnvironment;
-    arguments.Reject("--password (or ORVANE_PASSWORD) is required");
-    return {};
+    return std::nullopt;
+}
+
+std::optional<std::string> PasswordOrAsk(const char* command,
+                                         const std::optional<std::string>& given,
+                                         const std::string& user, const std::string& camera) {
+    if (given) return given;
+    if (auto typed = AskPassword("Password of " + user + " on " + camera + ": ")) return typed;
+    std::fprintf(stderr,
+                 "orvane-cli %s: no password: give --password or ORVANE_PASSWORD, or run it in a "
+                 "terminal to be asked\n(see 'orvane-cli %s --help')\n",
+                 command, command);
+    return std::nullopt;
 }
 
 DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments) {
@@ -272,6 +284,8 @@ int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& o
     change.cameraId = options.deviceId;
     change.requested = command.requested;
 
+    const auto password = PasswordOrAsk(name, options.password, options.user, options.deviceId);
+    if (!password) return kExitUsage;
     std::string error;
     auto session = CliSession::Open(options.interfaceName, error, options.replySeconds);
     if (!session) return report.End(kExitFailed, "failed", error, true);
@@ -303,7 +317,7 @@ int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& o
 
     change.mac = FieldText(found->record.mac);
     change.before = RecordSettings(found->record);
-    const DeviceTarget target{&found->record, options.user.c_str(), options.password.c_str()};
+    const DeviceTarget target{&found->record, options.user.c_str(), password->c_str()};
     report.Sent();
     if (!session->SendCommand(*found, target, command.kind, command.makePayload(found->record))) {
         change.outcome = ChangeOutcome::kNoAnswer;

@@ -3,6 +3,7 @@
 // command (find the device, send, wait for its reply).
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ void ReportChangeLogFailure(const char* command, const std::string& error);
 struct DeviceCommandOptions {
     std::string deviceId;
     std::string user;
-    std::string password;  // from --password or ORVANE_PASSWORD; never printed
+    std::optional<std::string> password;  // --password or ORVANE_PASSWORD, else asked for;
+                                          // never printed
     std::string interfaceName;
     double searchSeconds = 3;
     double replySeconds = 8;
@@ -36,8 +38,13 @@ struct DeviceCommandOptions {
 };
 
 // The camera password: --password, else the environment variable ORVANE_PASSWORD (which keeps
-// it out of the process list); an argument error when there is neither.
-std::string TakePassword(Arguments& arguments);
+// it out of the process list); nothing when neither gives one.
+std::optional<std::string> TakePassword(Arguments& arguments);
+// The password given, else asked for on the terminal without echo. Nothing, with the usage
+// error printed, when there is no terminal to ask on.
+std::optional<std::string> PasswordOrAsk(const char* command,
+                                         const std::optional<std::string>& given,
+                                         const std::string& user, const std::string& camera);
 
 // Takes ID, --user, --password (or ORVANE_PASSWORD), --interface, --seconds, --timeout,
 // --no-verify, --verify-seconds, --force and --json.

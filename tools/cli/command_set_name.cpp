@@ -1,5 +1,6 @@
 // orvane-cli set-name ID NAME --user U [--password P]
 
+#include "base/device_name.h"
 #include "base/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
@@ -8,10 +9,10 @@ int RunSetName(Arguments& arguments) {
     const DeviceCommandOptions options = TakeDeviceCommandOptions(arguments);
     const std::string name = arguments.Positional("NAME");
     if (!arguments.Finish()) return UsageError("set-name", arguments);
-    // The device keeps at most 40 bytes of UTF-8 and a terminating zero.
-    if (name.empty() || name.size() >= sizeof DeviceRecord::name) {
-        return Failure("set-name", "NAME must have 1 to 40 bytes", kExitUsage);
-    }
+    // The camera's own rules, checked here so that the reason can be told (the camera says
+    // only "400 Bad Request").
+    if (const auto problem = DeviceNameProblem(name))
+        return Failure("set-name", "the camera would refuse the name: it " + *problem, kExitUsage);
     return RunDeviceCommand(
         {.name = "set-name",
          .kind = SetDeviceName,

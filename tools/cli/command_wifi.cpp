@@ -1,17 +1,23 @@
 // orvane-cli wifi get|scan|check|set ADDRESS: a camera's WiFi through the CGI program on its web
 // port, with the calls and time-outs of the wizard's WiFi page.
 
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+
+#include "base/ascii_text.h"
+#include "base/text_escape.h"
+#include "base/text_field.h"
 #include "configure/cgi_client.h"
 #include "configure/wifi_request.h"
 #include "configure/wifi_survey.h"
+#include "discovery/address_text.h"
 #include "tools/cli/cgi_failure.h"
+#include "tools/cli/cli_session.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/output_fields.h"
@@ -113,33 +119,83 @@ int Set(const WifiTarget& t, const WifiSettings& settings) {
     return kExitOk;
 }
 
-// The index of a choice given by name or number; `fallback` when the option is absent, which
-// without a fallback is an error.
+// Words a technician types for a choice beside the names the camera uses (any case).
+struct ChoiceWord {
+    const char* word;
+    int index;
+};
+constexpr ChoiceWord kModeWords[] = {{"Infrastructure", 0}, {"Point-To-Point", 1}};
+constexpr ChoiceWord kEnableWords[] = {{"on", 1}, {"off", 0},  {"yes", 1},
+                                       {"no", 0}, {"true", 1}, {"false", 0}};
+
+// The index of a choice given by name (the camera's, or one of `words`) or number; `fallback`
+// when the option is absent, which without a fallback is an error.
 int TakeChoice(Arguments& arguments, const char* option, const std::optional<std::string>& text,
-               std::span<const char* const> names, std::optional<int> fallback) {
+               std::span<const char* const> names, std::span<const ChoiceWord> words,
+               std::optional<int> fallback) {
     if (!text) {
         if (!fallback) arguments.Reject(std::string("--") + option + " is required");
         return fallback.value_or(-1);
     }
+    for (const ChoiceWord& word : words)
+        if (EqualsIgnoreCase(word.word, *text)) return word.index;
     auto index = WifiChoiceIndex(names, *text);
     if (!index) {
         std::string choices;
-        for (const char* name : names) choices += std::string(name) + ", ";
+        for (const ChoiceWord& word : words) choices += std::string(word.word) + ", ";
+        for (const char* name : names) {
+            // The camera's misspelt "Infrustructure" still works, but is not offered.
+            if (std::string_view(name) != "Infrustructure") choices += QuoteForLine(name) + ", ";
+        }
         arguments.Reject(std::string("--") + option + " takes " + choices + "or 0 to " +
-                         std::to_string(names.size() - 1));
+                         std::to_string(names.size() - 1) + " (any case)");
     }
     return index.value_or(-1);
+}
+
+bool IsAddress(const std::string& text) {
+    in_addr address{};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+// A camera named by its id: its address and web port as a search finds it; false, with the
+// failure reported, when it does not answer.
+bool FindById(WifiTarget& target, const std::string& interfaceName, double seconds, bool portGiven,
+              int& status) {
+    std::string error;
+    auto session = CliSession::Open(interfaceName, error);
+    if (!session) {
+        status = Failure(target.command.c_str(), error);
+        return false;
+    }
+    const std::string id = target.host;
+    SearchRounds rounds;
+    rounds.seconds = seconds;
+    session->Search(
+        rounds, [](const FoundDevice&) {}, [&] { return session->Latest(id).has_value(); });
+    const auto found = session->Latest(id);
+    if (!found) {
+        status = Failure(target.command.c_str(),
+                         "no device with id '" + id + "' answered within " + SecondsText(seconds) +
+                             " s (give the camera's address, or its id as 'search' lists it)",
+                         kExitUnreachable);
+        return false;
+    }
+    target.host = FieldText(found->record.ip);
+    const auto port = ParsePortText(FieldText(found->record.port));
+    if (!portGiven && port) target.port = *port;
+    return true;
 }
 
 }  // namespace
 
 int RunWifi(Arguments& arguments) {
     WifiTarget target;
-    target.user = arguments.Required("user");
-    target.password = TakePassword(arguments);
-    const double port = arguments.Number("port", 80, 1, 65535);
-    if (port != std::floor(port)) arguments.Reject("--port must be a whole number");
-    target.port = static_cast<uint16_t>(port);
+    const auto user = arguments.Value("user");
+    const auto password = TakePassword(arguments);
+    const auto portText = arguments.Value("port");
+    const std::string interfaceName = arguments.Value("interface").value_or("");
+    const double searchSeconds = arguments.Number("seconds", 3, 0.1, 3600);
     target.json = arguments.Flag("json");
     const bool showKey = arguments.Flag("show-key");
     const auto ssid = arguments.Value("ssid");
@@ -148,13 +204,21 @@ int RunWifi(Arguments& arguments) {
     const auto enc = arguments.Value("enc");
     const auto mode = arguments.Value("mode");
     const auto enable = arguments.Value("enable");
-    const std::string action = arguments.Positional("action (get, scan, check or set)");
-    target.host = arguments.Positional("ADDRESS");
-    target.command = "wifi " + action;
+    const auto action = arguments.OptionalPositional();
+    if (!action) arguments.Reject("missing action: get, scan, check or set");
+    target.host = arguments.Positional("ADDRESS or camera ID");
+    if (!user) arguments.Reject("--user is required");
+    target.user = user.value_or("");
+    if (portText) {
+        const auto port = ParsePortText(*portText);
+        if (!port) arguments.Reject("--port must be a number from 1 to 65535");
+        target.port = port.value_or(80);
+    }
+    target.command = "wifi " + action.value_or("");
 
     const bool writes = action == "check" || action == "set";
-    if (!writes && action != "get" && action != "scan" && !action.empty())
-        arguments.Reject("unknown action '" + action + "' (get, scan, check or set)");
+    if (action && !writes && action != "get" && action != "scan")
+        arguments.Reject("unknown action '" + *action + "' (get, scan, check or set)");
     if (showKey && action != "get") arguments.Reject("--show-key belongs to 'wifi get'");
     if (!writes && (ssid || key || auth || enc || mode))
         arguments.Reject(
@@ -165,12 +229,21 @@ int RunWifi(Arguments& arguments) {
         if (!ssid) arguments.Reject("--ssid is required");
         settings.ssid = ssid.value_or("");
         settings.key = key.value_or("");
-        settings.auth = TakeChoice(arguments, "auth", auth, WifiAuthNames(), std::nullopt);
-        settings.enc = TakeChoice(arguments, "enc", enc, WifiEncNames(), std::nullopt);
-        settings.mode = TakeChoice(arguments, "mode", mode, WifiModeNames(), 0);
-        settings.enable = TakeChoice(arguments, "enable", enable, WifiEnableNames(), 1);
+        settings.auth = TakeChoice(arguments, "auth", auth, WifiAuthNames(), {}, std::nullopt);
+        settings.enc = TakeChoice(arguments, "enc", enc, WifiEncNames(), {}, std::nullopt);
+        settings.mode = TakeChoice(arguments, "mode", mode, WifiModeNames(), kModeWords, 0);
+        settings.enable =
+            TakeChoice(arguments, "enable", enable, WifiEnableNames(), kEnableWords, 1);
     }
     if (!arguments.Finish()) return UsageError("wifi", arguments);
+    const auto typed = PasswordOrAsk("wifi", password, target.user, target.host);
+    if (!typed) return kExitUsage;
+    target.password = *typed;
+    if (!IsAddress(target.host)) {
+        int status = kExitOk;
+        if (!FindById(target, interfaceName, searchSeconds, portText.has_value(), status))
+            return status;
+    }
 
     if (action == "get") return Get(target, showKey);
     if (action == "scan") return Scan(target);

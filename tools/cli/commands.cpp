@@ -3,7 +3,9 @@
 namespace {
 
 constexpr const char kWifiUsage[] =
-    "get|scan|check|set ADDRESS --user U [--password P] [--port P] [--json] ...\n"
+    "get|scan|check|set ADDRESS|ID --user U [--password P] [--port P] [--json] ...\n"
+    "  ID: a camera id as 'search' lists it; a search (--seconds S, 3; --interface NAME) finds\n"
+    "  its address and web port first\n"
     "  get [--show-key]   the camera's wired and WiFi settings, one line\n"
     "  scan               the networks the camera sees, strongest first, one line each\n"
     "  check --ssid S --auth A --enc E [--key K] [--mode M]\n"
@@ -11,10 +13,12 @@ constexpr const char kWifiUsage[] =
     "                     failure, connected-by-wifi or no-network-attributes\n"
     "  set --ssid S --auth A --enc E [--key K] [--mode M] [--enable E]\n"
     "                     gives the camera these WiFi settings\n"
-    "choices by name or number: --auth None|WEP|WPA-PSK|WPA2-PSK (0-3), --enc TKIP|AES (0-1),\n"
-    "  --mode Infrustructure|\"Point To Point\" (0-1, default Infrustructure),\n"
-    "  --enable Disable|Enable (0-1, default Enable). --port defaults to 80. The password\n"
-    "  (--password or ORVANE_PASSWORD) is never printed, the WiFi key only with --show-key.\n"
+    "choices by name (any case) or number: --auth None|WEP|WPA-PSK|WPA2-PSK (0-3),\n"
+    "  --enc TKIP|AES (0-1), --mode Infrastructure|Point-To-Point (0-1, default\n"
+    "  Infrastructure; the camera's own \"Infrustructure\" and \"Point To Point\" too),\n"
+    "  --enable on|off (yes|no, Enable|Disable, 1|0; default on). --port defaults to 80,\n"
+    "  or the camera's own for an ID. The password (--password, ORVANE_PASSWORD, else asked\n"
+    "  for on the terminal) is never printed, the WiFi key only with --show-key.\n"
     "exit status: 0 done, 1 other failure, 2 usage, 3 account refused, 4 camera unreachable\n"
     "  or silent, 5 camera error or failed check, 6 no check: the camera is connected by WiFi";
 
@@ -24,6 +28,7 @@ constexpr const char kWifiUsage[] =
     "  [--verify-seconds V] [--force]\n"                                                           \
     "when devices with different MACs answer to ID (a shared id), all of them would take the\n"    \
     "  command: nothing is sent unless --force is given (exit status 8)\n"                         \
+    "without --password or ORVANE_PASSWORD the password is asked for on the terminal\n"            \
     "--timeout T: how long the command is tried (8 s, at most 10)\n"                               \
     "after a reply the device is searched for up to V s (10) to see the change: 'done and\n"       \
     "  verified', 'done, not yet seen' or 'not confirmed: the camera now reports ...'; after no\n" \
@@ -51,7 +56,11 @@ const CliCommand kCommands[] = {
      "gives a device new network settings", RunSetNetwork},
     {"set-port", "ID PORT " ORVANE_DEVICE_COMMAND_TAIL,
      "gives a device a new HTTP port (the device restarts)", RunSetPort},
-    {"set-name", "ID NAME " ORVANE_DEVICE_COMMAND_TAIL, "gives a device a new name", RunSetName},
+    {"set-name",
+     "ID NAME " ORVANE_DEVICE_COMMAND_TAIL "\nNAME: 1 to 40 bytes of UTF-8 without control "
+     "characters nor \\ = \" & (the camera's rules,\n"
+     "  checked before anything is sent)",
+     "gives a device a new name", RunSetName},
     {"adapters", "", "lists the adapter table: slot, adapter, address, mask, gateway", RunAdapters},
     {"suggest", "", "shows the PC's address and the free address, mask and gateway proposed",
      RunSuggest},
