@@ -4,16 +4,22 @@
 # capability, no new privileges) in the PC namespace of the lab that ORVANE_LAB names
 # (--cameras 2). While the namespace's ping group range admits the user, the occupancy check
 # works through the ping socket; while it leaves the user out, the check is off and orvane-cli
-# says why. The range is the lab namespace's own: the machine's is never touched.
+# says why. The range is the lab namespace's own: the machine's is never touched. The user runs
+# copies of the programs in a folder of the test's own, as it may not enter the build tree.
 set -uo pipefail
-lab=$1 cli=$2 page_test=$3
+lab=$1
 # shellcheck source=../lab/lab_checks.sh
 source "$(dirname "$0")/../lab/lab_checks.sh"
+# shellcheck source=../support/user_stage.sh
+source "$(dirname "$0")/../support/user_stage.sh"
+stage_for_user nobody "$2" "$3" || exit 1
+trap 'rm -rf "$staged"' EXIT
+cli=$staged/${2##*/} page_test=$staged/${3##*/}
 
 in_pc() { "$lab" exec "$ORVANE_LAB" -- "$@"; }
 as_user() {
   in_pc setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --bounding-set=-all \
-    --no-new-privs -- env HOME=/nonexistent XDG_RUNTIME_DIR= "$@"
+    --no-new-privs -- env -C / HOME=/nonexistent XDG_RUNTIME_DIR= "$@"
 }
 set_range() { in_pc sysctl -q -w net.ipv4.ping_group_range="$1"; }
 # The device list page finds every camera, really run (a skipped test exits 0 too).

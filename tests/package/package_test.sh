@@ -8,6 +8,8 @@ set -uo pipefail
 build=$1 lab=$2 camsim=$3
 # shellcheck source=../lab/lab_checks.sh
 source "$(dirname "$0")/../lab/lab_checks.sh"
+# shellcheck source=../support/user_stage.sh
+source "$(dirname "$0")/../support/user_stage.sh"
 
 shopt -s nullglob
 debs=("$build"/orvane_*.deb)
@@ -22,6 +24,7 @@ root=$work/root
 dpkg-deb -x "$deb" "$root" || exit 1
 chmod 755 "$work"  # "nobody" runs the unpacked programs below
 bin=$root/usr/bin
+user_can_run nobody "$bin/orvane-cli" || exit 1
 
 # Dependencies come from dpkg-shlibdeps; nothing gains rights: no setuid or setgid file, no
 # capability set by a maintainer script.
