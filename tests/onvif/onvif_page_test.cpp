@@ -54,6 +54,19 @@ public:
         m_devices = std::move(devices);
     }
     void Announce(const std::string& text) {
+        std::lock_guard lock(m_mutex);
+        Send(text);
+    }
+    // A device that says Bye is gone, as a real one is: it answers no later Probe. Without this
+    // a Probe of a search still running (rounds stretch on a busy machine) would bring it back.
+    void SayBye(const std::string& endpoint) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_devices, [&](const Device& d) { return d.endpoint == endpoint; });
+        Send(onvif_samples::Announcement("Bye", endpoint, ""));
+    }
+
+private:
+    void Send(const std::string& text) {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,7 +75,6 @@ public:
                sizeof to);
     }
 
-private:
     void Run() {
         timeval wait{0, 50000};
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -186,11 +198,11 @@ private slots:
                                                         "http://10.0.0.60/onvif/device_service"));
         QTRY_COMPARE(list->GetItemCount(), 4);
         QCOMPARE(list->GetItemText(RowOf("10.0.0.60"), 2), QString("Gate"));
-        responder->Announce(onvif_samples::Announcement("Bye", "urn:uuid:gate", ""));
+        responder->SayBye("urn:uuid:gate");
         QTRY_COMPARE(list->GetItemCount(), 3);
         QCOMPARE(RowOf("10.0.0.60"), -1);
         // A Bye of a camera's ONVIF side leaves the camera, without the mark.
-        responder->Announce(onvif_samples::Announcement("Bye", "urn:uuid:b-side", ""));
+        responder->SayBye("urn:uuid:b-side");
         QTRY_COMPARE(MarkPixel(list, RowOf("10.0.0.7")), kGrey);
         QCOMPARE(ToolTipOver(list, RowOf("10.0.0.7")), QString());
         QCOMPARE(list->GetItemCount(), 3);
@@ -242,7 +254,7 @@ private slots:
     void aChosenOnvifDeviceThatSaysByeLeavesNothingForNext() {
         UserClickAt(list->viewport(), RowCentre(RowOf("10.0.0.50")));
         QVERIFY(frame->NextEnabled());
-        responder->Announce(onvif_samples::Announcement("Bye", "urn:uuid:yard", ""));
+        responder->SayBye("urn:uuid:yard");
         QTRY_COMPARE(list->GetItemCount(), 2);
         QVERIFY(!frame->NextEnabled());
     }
