@@ -22,6 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvane.localhost/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without it the completion of orvane-cli that the package installs does nothing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 # libveskor is the package's own: dpkg-shlibdeps finds it in the package, and the package
 # states it (shlibs), and the library cache is refreshed by the ldconfig trigger.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

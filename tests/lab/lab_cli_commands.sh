@@ -24,7 +24,7 @@ in_pc search --seconds 2 --json | python3 -c '
 import json, sys
 records = [json.loads(line) for line in sys.stdin]
 assert len(records) == len({r["id"] for r in records}) == 3, records
-assert all(r["mask"] and r["port"] == "80" for r in records), records
+assert all(r["mask"] and r["port"] == 80 for r in records), records
 ' || fail "search --json"
 grep -q 'ip=192\.168\.1\.' <<<"$lines" || fail "search: the camera in the foreign subnet is missing"
 

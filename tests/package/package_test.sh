@@ -32,6 +32,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libqt6widgets6 libssl3; do
   [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
+# The completion of orvane-cli needs bash-completion to do anything.
+[[ $(dpkg-deb -f "$deb" Recommends) == *bash-completion* ]] || fail "Recommends lacks bash-completion"
 special=$(find "$root" -perm /6000)
 [[ -z $special ]] || fail "setuid or setgid files: $special"
 dpkg-deb -e "$deb" "$work/control"

@@ -50,15 +50,20 @@ TEST(CliTextTest, RecordsShowEveryField) {
     DeviceRecord record = veskor::testing::SampleRecord();
     std::strcpy(record.name, "Front door");
     EXPECT_EQ(RecordLine(record),
-              "id=CAM-1 version=V5.2.1 name=\"Front door\" takenIp=\"\" port=80 "
+              "id=CAM-1 version=V5.2.1 name=\"Front door\" port=80 "
               "ip=192.168.1.88 mask=255.255.255.0 mac=00:11:22:33:44:55 gateway=192.168.1.1 "
-              "dhcp=1 opaque=a0a1a2a3a4a5a6a7a8a9aaabacadaeaf uid=UID-0001");
+              "dhcp=1 uid=UID-0001");
     EXPECT_EQ(RecordJson(record),
               "{\"id\":\"CAM-1\",\"version\":\"V5.2.1\",\"name\":\"Front door\","
-              "\"takenIp\":\"\",\"port\":\"80\",\"ip\":\"192.168.1.88\","
+              "\"takenIp\":\"\",\"port\":80,\"ip\":\"192.168.1.88\","
               "\"mask\":\"255.255.255.0\",\"mac\":\"00:11:22:33:44:55\","
               "\"gateway\":\"192.168.1.1\",\"dhcp\":1,"
               "\"opaque\":\"a0a1a2a3a4a5a6a7a8a9aaabacadaeaf\",\"uid\":\"UID-0001\"}");
+    // A port text that is no port is no number.
+    std::strcpy(record.port, "80x");
+    EXPECT_NE(RecordJson(record).find("\"port\":null,"), std::string::npos);
+    std::strcpy(record.port, "080");  // leading zeros are decimal all the same
+    EXPECT_NE(RecordJson(record).find("\"port\":80,"), std::string::npos);
 }
 
 }  // namespace

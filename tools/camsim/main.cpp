@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("camsim %s\n", ORVANE_VERSION);
+        return 0;
+    }
     std::string error;
     if (!options.loopbackOnly && !RunsInNetns(options.netns, error)) return Fail(error);
 

@@ -45,8 +45,9 @@ private:
 };
 
 // Options that take no argument.
-const std::set<std::string> kFlags = {
-    "help", "loopback-only", "cgi-error", "connected-by-wifi", "bad-reply-proof", "forge-refusals"};
+const std::set<std::string> kFlags = {"help",          "version",           "loopback-only",
+                                      "cgi-error",     "connected-by-wifi", "bad-reply-proof",
+                                      "forge-refusals"};
 
 ParsedOptions Parser::Run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -70,7 +71,7 @@ ParsedOptions Parser::Run(const std::vector<std::string>& args) {
         }
         if (!ApplyOption(name, value, false)) break;
     }
-    if (result_.error.empty() && !result_.options.help) FinishCameras();
+    if (result_.error.empty() && !result_.options.help && !result_.options.version) FinishCameras();
     return std::move(result_);
 }
 
@@ -85,6 +86,8 @@ bool Parser::ApplyOption(const std::string& name, const std::string& value, bool
     };
     if (name == "help") {
         o.help = true;
+    } else if (name == "version") {
+        o.version = true;
     } else if (name == "camera") {
         return AddCamera(value);
     } else if (name == "config") {
@@ -349,6 +352,7 @@ Behaviour (for tests):
                         (Digest with SHA-256 or MD5, Basic refused) or digest-md5 (Digest
                         with MD5 only, Basic refused)
   --help                this text
+  --version             the version of the build
 
 WS-Discovery (cameras with onvif=also or only): answers Probes on 239.255.255.250:3702 with a
 ProbeMatch (XAddrs http://IP:PORT/onvif/device_service, scopes name, hardware and location),

@@ -26,6 +26,7 @@ struct SimOptions {
     bool loopbackOnly = false;
     std::optional<DhcpPool> dhcpPool;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {

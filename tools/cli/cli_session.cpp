@@ -120,9 +120,9 @@ int32_t CliSession::OnReply(int32_t code, const char* text, const void* record, 
 }
 
 std::string CliSession::AdapterOf(const DeviceRecord& record) const {
-    if (m_adapters.size() == 1) return FieldText(m_adapters.front().description);
     // The library does not say where an answer came in; a camera in an adapter's subnet is
-    // on that adapter's link.
+    // on that adapter's link. One in none of them is on some link, but named by no subnet,
+    // also when only one adapter was searched.
     const std::string ip = FieldText(record.ip);
     for (const AdapterEntry& adapter : m_adapters) {
         for (int row = 0; row < adapter.addressCount; ++row) {

@@ -24,8 +24,8 @@ struct CommandReply {
     std::chrono::steady_clock::time_point at{};  // when it came in
 };
 
-// A device as a search found it: its latest record, the adapter it was found on (empty when
-// several adapters were searched and none of their subnets holds its address) and the distinct
+// A device as a search found it: its latest record, the adapter whose subnet holds its address
+// (empty when none of the searched adapters' does) and the distinct
 // MAC addresses that answered to its id (more than one: devices share the id).
 struct FoundDevice {
     DeviceRecord record{};

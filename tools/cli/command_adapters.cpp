@@ -1,7 +1,8 @@
-// orvane-cli adapters: the adapter table as the wizard fills it, one line per address.
+// orvane-cli adapters [--json]: the adapter table as the wizard fills it, one line per address.
 
 #include <cstdio>
 
+#include "base/text_escape.h"
 #include "base/text_field.h"
 #include "discovery/adapter_table.h"
 #include "discovery/system_sources.h"
@@ -14,9 +15,26 @@ std::string OrDash(std::string text) {
     return text.empty() ? "-" : text;
 }
 
+std::string JsonOrNull(const std::string& text) {
+    return text.empty() ? "null" : JsonString(text);
+}
+
+void Print(bool json, std::size_t slot, const std::string& adapter, const std::string& address,
+           const std::string& mask, const std::string& gateway) {
+    if (!json) {
+        std::printf("%zu %s %s %s %s\n", slot, adapter.c_str(), OrDash(address).c_str(),
+                    OrDash(mask).c_str(), OrDash(gateway).c_str());
+        return;
+    }
+    std::printf("{\"slot\":%zu,\"adapter\":%s,\"address\":%s,\"mask\":%s,\"gateway\":%s}\n", slot,
+                JsonString(adapter).c_str(), JsonOrNull(address).c_str(), JsonOrNull(mask).c_str(),
+                JsonOrNull(gateway).c_str());
+}
+
 }  // namespace
 
 int RunAdapters(Arguments& arguments) {
+    const bool json = arguments.Flag("json");
     if (!arguments.Finish()) return UsageError("adapters", arguments);
     AdapterTable table{};
     FillAdapterTable(SystemAdapterSource(), table);
@@ -24,13 +42,11 @@ int RunAdapters(Arguments& arguments) {
         const AdapterEntry& entry = table[slot];
         const std::string description = FieldText(entry.description);
         if (description.empty()) continue;
-        if (entry.addressCount == 0) std::printf("%zu %s - - -\n", slot, description.c_str());
+        if (entry.addressCount == 0) Print(json, slot, description, "", "", "");
         const AddressBlock& block = entry.addressBlock;
         for (int row = 0; row < entry.addressCount; ++row) {
-            std::printf("%zu %s %s %s %s\n", slot, description.c_str(),
-                        OrDash(FieldText(block.address[row])).c_str(),
-                        OrDash(FieldText(block.mask[row])).c_str(),
-                        OrDash(FieldText(block.gateway[row])).c_str());
+            Print(json, slot, description, FieldText(block.address[row]),
+                  FieldText(block.mask[row]), FieldText(block.gateway[row]));
         }
     }
     return kExitOk;

@@ -25,11 +25,12 @@ constexpr const char kWifiUsage[] =
 // The options and outcomes that set-network, set-port and set-name share.
 #define ORVANE_DEVICE_COMMAND_TAIL                                                                 \
     "--user U [--password P] [--interface NAME] [--seconds S] [--timeout T] [--no-verify]\n"       \
-    "  [--verify-seconds V] [--force]\n"                                                           \
+    "  [--verify-seconds V] [--force] [--json]\n"                                                  \
     "when devices with different MACs answer to ID (a shared id), all of them would take the\n"    \
     "  command: nothing is sent unless --force is given (exit status 8)\n"                         \
     "without --password or ORVANE_PASSWORD the password is asked for on the terminal\n"            \
     "--timeout T: how long the command is tried (8 s, at most 10)\n"                               \
+    "--json: one object when the command ends (fields in the manual page)\n"                       \
     "after a reply the device is searched for up to V s (10) to see the change: 'done and\n"       \
     "  verified', 'done, not yet seen' or 'not confirmed: the camera now reports ...'; after no\n" \
     "  reply 'done and verified', 'no change seen: ...' or 'outcome unknown: ...'. A refusal\n"    \
@@ -61,17 +62,27 @@ const CliCommand kCommands[] = {
      "characters nor \\ = \" & (the camera's rules,\n"
      "  checked before anything is sent)",
      "gives a device a new name", RunSetName},
-    {"adapters", "", "lists the adapter table: slot, adapter, address, mask, gateway", RunAdapters},
-    {"suggest", "", "shows the PC's address and the free address, mask and gateway proposed",
-     RunSuggest},
-    {"ping", "ADDRESS [--timeout MS]", "sends one echo and shows its status and time", RunPing},
+    {"adapters", "[--json]", "lists the adapter table: slot, adapter, address, mask, gateway",
+     RunAdapters},
+    {"suggest",
+     "[--json]\n"
+     "  when no free address can be proposed (no adapter with an address, echo not allowed,\n"
+     "  every address answers) it says why on stderr\n"
+     "exit status: 0 done, 1 nothing to propose, 2 usage",
+     "shows the PC's address and the free address, mask and gateway proposed", RunSuggest},
+    {"ping",
+     "ADDRESS [--timeout MS] [--json]\n"
+     "  'ADDRESS answered in N ms', or 'ADDRESS: no answer ... (waited MS ms)'\n"
+     "exit status: 0 answered, 1 no answer or no echo allowed, 2 usage",
+     "sends one echo and says whether and how fast it was answered", RunPing},
     {"wifi", kWifiUsage, "reads, surveys, checks or sets a camera's WiFi over its web port",
      RunWifi},
     {"history",
      "[--json] [ID]\n"
      "  every set-network, set-port and set-name of orvane-cli and every change the wizard\n"
      "  sent, oldest first (only camera ID's when given): time, camera, commands, outcome\n"
-     "  (done, refused, rejected, no answer), whether a later search or the wizard's check saw\n"
+     "  (done, refused, rejected, no answer), whether a later search or the wizard's check "
+     "saw\n"
      "  the camera with the new settings, where it was before and what it was sent.\n"
      "  --json: one JSON object a line, as the log holds it, with \"confirmed\" null or\n"
      "  {\"time\":...,\"by\":...}. The log is $XDG_STATE_HOME/orvane/changes.jsonl\n"

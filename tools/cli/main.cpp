@@ -11,7 +11,8 @@
 namespace {
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "usage: orvane-cli COMMAND [ARGUMENTS]\n\ncommands:\n");
+    std::fprintf(
+        out, "usage: orvane-cli COMMAND [ARGUMENTS]\n       orvane-cli --version\n\ncommands:\n");
     for (const CliCommand& command : Commands()) {
         std::fprintf(out, "  %-12s %s\n", command.name, command.help);
     }
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     const std::string_view name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         PrintUsage(stdout);
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::printf("orvane-cli %s\n", ORVANE_VERSION);
         return kExitOk;
     }
     const CliCommand* command = FindCommand(name);

@@ -71,6 +71,8 @@ std::string SourceFieldsJson(const std::string& endpoint) {
 
 std::string OnvifLine(const OnvifListing::Heard& heard, bool json) {
     const OnvifDevice& d = heard.device;
+    // The port a number in JSON, null when the device gave none; empty in a line.
+    const std::string port = d.port == 0 ? std::string() : std::to_string(d.port);
     const std::vector<OutputField> fields = {
         {"source", SourceName(DeviceSource::kOnvif)},
         {"endpoint", d.endpoint},
@@ -78,7 +80,7 @@ std::string OnvifLine(const OnvifListing::Heard& heard, bool json) {
         {"hardware", d.hardware},
         {"location", d.location},
         {"ip", d.host},
-        {"port", d.port == 0 ? std::string() : std::to_string(d.port)},
+        {"port", json && port.empty() ? "null" : port, json},
         {"xaddrs", Joined(d.xaddrs)},
         {"adapter", heard.adapter.empty() ? "-" : heard.adapter}};
     return json ? FieldsJson(fields) : FieldsLine(fields);

@@ -6,6 +6,7 @@
 
 #include "base/text_escape.h"
 #include "base/text_field.h"
+#include "discovery/address_text.h"
 
 namespace {
 
@@ -19,13 +20,19 @@ std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
     return hex;
 }
 
-// Name and text of every text field, in record order (the dhcp and opaque fields apart).
+// Name and text of every text field a line shows, in record order (the port, dhcp and opaque
+// fields apart).
 std::vector<std::pair<const char*, std::string>> TextFields(const DeviceRecord& record) {
-    return {{"id", FieldText(record.id)},          {"version", FieldText(record.version)},
-            {"name", FieldText(record.name)},      {"takenIp", FieldText(record.takenIp)},
-            {"port", FieldText(record.port)},      {"ip", FieldText(record.ip)},
-            {"mask", FieldText(record.mask)},      {"mac", FieldText(record.mac)},
+    return {{"ip", FieldText(record.ip)},
+            {"mask", FieldText(record.mask)},
+            {"mac", FieldText(record.mac)},
             {"gateway", FieldText(record.gateway)}};
+}
+
+// The port as a JSON number; null when the device's text is no port.
+std::string PortJson(const DeviceRecord& record) {
+    const auto port = ParsePortText(FieldText(record.port));
+    return port ? std::to_string(*port) : "null";
 }
 
 }  // namespace
@@ -35,18 +42,24 @@ std::string RecordId(const DeviceRecord& record) {
 }
 
 std::string RecordLine(const DeviceRecord& record) {
-    std::string line;
+    std::string line = "id=" + QuoteForLine(FieldText(record.id)) +
+                       " version=" + QuoteForLine(FieldText(record.version)) +
+                       " name=" + QuoteForLine(FieldText(record.name)) +
+                       " port=" + QuoteForLine(FieldText(record.port)) + " ";
     for (const auto& [name, text] : TextFields(record)) {
         line += std::string(name) + "=" + QuoteForLine(text) + " ";
     }
     line += "dhcp=" + std::to_string(record.dhcp);
-    line += " opaque=" + HexBytes(record.opaque, sizeof record.opaque);
     line += " uid=" + QuoteForLine(FieldText(record.uid));
     return line;
 }
 
 std::string RecordJson(const DeviceRecord& record) {
-    std::string json = "{";
+    std::string json = "{\"id\":" + JsonString(FieldText(record.id)) +
+                       ",\"version\":" + JsonString(FieldText(record.version)) +
+                       ",\"name\":" + JsonString(FieldText(record.name)) +
+                       ",\"takenIp\":" + JsonString(FieldText(record.takenIp)) +
+                       ",\"port\":" + PortJson(record) + ",";
     for (const auto& [name, text] : TextFields(record)) {
         json += "\"" + std::string(name) + "\":" + JsonString(text) + ",";
     }

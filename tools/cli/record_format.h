@@ -7,10 +7,12 @@
 #include "discovery/device_flags.h"
 #include "veskor.h"
 
-// id=... version=... name=... takenIp=... port=... ip=... mask=... mac=... gateway=... dhcp=0|1
-// opaque=HEX uid=... (values escaped by QuoteForLine).
+// id=... version=... name=... port=... ip=... mask=... mac=... gateway=... dhcp=0|1 uid=...
+// (values escaped by QuoteForLine): what a technician reads of a device.
 std::string RecordLine(const DeviceRecord& record);
-// The same fields as a JSON object on one line; dhcp a number, opaque a hex string.
+// The same fields as a JSON object on one line, and the record's internal ones beside (takenIp,
+// opaque as a hex string); port and dhcp numbers (port null when the device's text is no
+// port).
 std::string RecordJson(const DeviceRecord& record);
 // The id text of a record (the bytes before its first zero byte).
 std::string RecordId(const DeviceRecord& record);
