@@ -14,6 +14,7 @@
 #include "answer_schedule.h"
 #include "camera_control.h"
 #include "cgi_handler.h"
+#include "device_record.h"
 #include "digest_auth.h"
 #include "http_request.h"
 #include "key_values.h"
@@ -632,6 +633,10 @@ TEST_F(WebFixture, SetPortMovesTheWebServer) {
     const int stale = Connect(old);
     EXPECT_LT(stale, 0);
     if (stale >= 0) close(stale);
-    for (const char* bad : {"0", "65536", "80x", ""})
+    for (const char* bad : {"0", "65536", "80x", "", "+80", " 80", "-80", "0x50"})
         EXPECT_EQ(control.SetPort(0, bad), CommandStatus::BadValue) << bad;
+    // Leading zeros are decimal all the same, and the record shows the plain number.
+    ASSERT_EQ(control.SetPort(0, "0" + std::to_string(old)), CommandStatus::Done);
+    EXPECT_EQ(cameras.Get(0).settings.port, old);
+    EXPECT_STREQ(MakeRecord(cameras.Get(0).settings).port, std::to_string(old).c_str());
 }
