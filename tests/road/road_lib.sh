@@ -89,7 +89,7 @@ road_start() {
     exit 77
   fi
   local tool
-  for tool in Xvfb xdotool import xwininfo curl; do
+  for tool in Xvfb xdotool xmodmap import xwininfo curl; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/install-deps)"; exit 77; }
   done
   trap road_stop EXIT
@@ -236,12 +236,28 @@ road__text_soon() {
   done
 }
 
-# road_type ID TEXT: replaces the edit's text by typing. A character that the keyboard map
-# lacks (Chinese, say) is typed by remapping a spare key, which the program can miss when keys
-# follow fast; so the text is checked on the map and typed again when it came out wrong. A
-# password field's text is never on the map: it is typed once.
+# road__map_keys TEXT: gives each character of TEXT that the keyboard map lacks (Chinese, say)
+# a spare key of its own, as a keyboard layout would, and lets the program learn the new map
+# before any key is pressed. Left to xdotool, each such key is remapped just before it is
+# pressed, and on a busy machine the program reads the key with the map before.
+road__map_keys() {
+  local LC_ALL=C.UTF-8 text=$1 char spare=() i=0
+  mapfile -t spare < <(xmodmap -pke | awk 'NF == 3 && $2 > 8 {print $2}')
+  while IFS= read -r -n1 char; do
+    [[ -n $char && $(printf '%d' "'$char") -gt 127 ]] || continue
+    xmodmap -pke | grep -q "U$(printf '%04X' "'$char")\b" && continue
+    ((i < ${#spare[@]})) || road_fail "no spare key left for '$char'"
+    xmodmap -e "keycode ${spare[i++]} = U$(printf '%04X' "'$char")"
+  done <<<"$text"
+  ((i == 0)) || sleep 1
+}
+
+# road_type ID TEXT: replaces the edit's text by typing; characters the keyboard map lacks get
+# keys of their own first. The text is checked on the map and typed again when it came out
+# wrong. A password field's text is never on the map: it is typed once.
 road_type() {
   local id=$1 text=$2
+  road__map_keys "$text"
   for _ in 1 2 3; do
     road_click "$id" 3
     road_wait "control $id to take the keyboard" road__focused "$id"
