@@ -60,6 +60,9 @@ constexpr LayoutEntry kLayout[] = {
     {kReturn, kStayLeftAtBottom},
 };
 
+// The status of a call that the camera's endless answer ran onto its deadline.
+constexpr const char* kPastDeadline = "The camera's answer did not end in time";
+
 const QColor kListGrey(69, 69, 69);
 
 struct Column {
@@ -204,9 +207,11 @@ void DlgWIFISettings::OnSearchWifi() {
 
 void DlgWIFISettings::SearchWifiThread(const CgiTarget& target) {
     WirelessAttr attr{};
-    if (m_services.getWirelessAttr(target, m_cancel, &attr) != 0) {
-        SendToUiThread([this] {
-            if (!m_cancel.IsCancelled()) SetStatus("Fail to login to send cgi command!");
+    if (const int32_t result = m_services.getWirelessAttr(target, m_cancel, &attr); result != 0) {
+        SendToUiThread([this, result] {
+            if (!m_cancel.IsCancelled())
+                SetStatus(result == kCallPastDeadline ? kPastDeadline
+                                                      : "Fail to login to send cgi command!");
             ControlById(this, kSearchWifi)->setEnabled(true);
         });
         return;
@@ -216,11 +221,12 @@ void DlgWIFISettings::SearchWifiThread(const CgiTarget& target) {
         SetStatus("Is searching...");
     });
     std::vector<WirelessAccessPoint> networks;
-    const bool surveyed = m_services.searchWireless(target, m_cancel, &networks) == 0;
+    const int32_t surveyResult = m_services.searchWireless(target, m_cancel, &networks);
+    const bool surveyed = surveyResult == 0;
     SortStrongestFirst(networks);
-    SendToUiThread([this, surveyed, &networks] {
+    SendToUiThread([this, surveyed, surveyResult, &networks] {
         if (surveyed && !m_cancel.IsCancelled()) ShowSurvey(networks);
-        SetStatus("Search completed");
+        SetStatus(surveyResult == kCallPastDeadline ? kPastDeadline : "Search completed");
         ControlById(this, kSearchWifi)->setEnabled(true);
     });
 }
@@ -286,17 +292,28 @@ void DlgWIFISettings::OnWifiCheck() {
 }
 
 void DlgWIFISettings::CheckWifiThread(const CgiTarget& target, const std::string& request) {
+    bool pastDeadline = false;
+    const auto noted = [&pastDeadline](int32_t callResult) {
+        pastDeadline = pastDeadline || callResult == kCallPastDeadline;
+        return callResult;
+    };
     const WifiCheckResult result = RunWifiCheck({
-        .getNetAttr = [&](NetAttr* attr) { return m_services.getNetAttr(target, m_cancel, attr); },
+        .getNetAttr =
+            [&](NetAttr* attr) { return noted(m_services.getNetAttr(target, m_cancel, attr)); },
         .checkWirelessAttr =
-            [&] { return m_services.checkWirelessAttr(target, m_cancel, request); },
+            [&] { return noted(m_services.checkWirelessAttr(target, m_cancel, request)); },
         .getCheckWireless =
-            [&] { return m_services.getCheckWireless(target, m_cancel, kGetCheckWirelessRequest); },
+            [&] {
+                return noted(
+                    m_services.getCheckWireless(target, m_cancel, kGetCheckWirelessRequest));
+            },
     });
-    SendToUiThread([this, result] {
+    SendToUiThread([this, result, pastDeadline] {
         EnableWifiFields(true);
         // A check ended by Return or by the wizard's end reports nothing.
-        if (!m_cancel.IsCancelled()) PostPrivateMessage(this, WM_WIFI_CHECK_DONE, result);
+        if (m_cancel.IsCancelled()) return;
+        if (pastDeadline) SetStatus(kPastDeadline);
+        PostPrivateMessage(this, WM_WIFI_CHECK_DONE, result);
     });
 }
 
@@ -318,7 +335,9 @@ void DlgWIFISettings::OnWifiCheckDone(uintptr_t result) {
 void DlgWIFISettings::OnApply() {
     const CgiTarget target = Target();
     const std::string request = BuildSetWirelessRequest(Fields());
-    const bool applied = m_services.setWirelessAttr(target, m_cancel, request) == 0;
+    const int32_t result = m_services.setWirelessAttr(target, m_cancel, request);
+    const bool applied = result == 0;
+    if (result == kCallPastDeadline) SetStatus(kPastDeadline);
     ShowMessageBox(this, applied ? LookupText("Setting success") : "Setting failure",
                    LookupText("Installation Wizard"), MessageBoxButtons::Ok);
 }

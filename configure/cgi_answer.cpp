@@ -2,6 +2,7 @@
 
 #include "base/ascii_text.h"
 #include "base/settings.h"
+#include "configure/http_answer.h"
 
 namespace {
 
@@ -16,12 +17,37 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
+constexpr int kOk = 200;
+
+// The media type of a Content-Type value: the text before its parameters, without blanks.
+std::string_view MediaType(std::string_view value) {
+    return TrimBlanks(value.substr(0, value.find(';')));
+}
+
+bool ReadsAsHtmlSuccess(std::string_view answer) {
+    if (StatusCode(answer) != kOk) return false;
+    for (std::string_view value : HeaderValues(answer, "Content-Type"))
+        if (EqualsIgnoreCase(MediaType(value), "text/html")) return true;
+    return false;
+}
+
+// The texts the cameras' answers have always been searched for.
+bool HoldsTheClassicTexts(std::string_view answer) {
+    return answer.find("200 OK") != std::string_view::npos &&
+           answer.find("Content-Type:text/html") != std::string_view::npos;
+}
+
+bool IsEncoded(std::string_view answer) {
+    for (std::string_view value : HeaderValues(answer, "Content-Encoding"))
+        if (!value.empty() && !EqualsIgnoreCase(value, "identity")) return true;
+    return false;
+}
+
 }  // namespace
 
 bool IsAcceptedAnswer(std::string_view answer) {
-    return answer.find("200 OK") != std::string_view::npos &&
-           answer.find("Content-Type:text/html") != std::string_view::npos &&
-           answer.find("[Error]") == std::string_view::npos;
+    return answer.find("[Error]") == std::string_view::npos && !IsEncoded(answer) &&
+           (ReadsAsHtmlSuccess(answer) || HoldsTheClassicTexts(answer));
 }
 
 AnswerValues::AnswerValues(std::string_view body) {

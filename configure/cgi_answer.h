@@ -6,9 +6,13 @@
 #include <string_view>
 #include <unordered_map>
 
-// Accepted when the text as received contains "200 OK" and "Content-Type:text/html" (written
-// exactly so: no blank after the colon, this case) and nowhere "[Error]". Plain, case-sensitive
-// searches over every received byte, a zero byte included.
+// Accepted when the camera reports success and nowhere "[Error]" (a plain, case-sensitive search
+// over every received byte, a zero byte included). Success reads as HTTP writes it: a status
+// line "HTTP/x.y 200 ..." and a Content-Type header (name in any case, blanks around the value)
+// whose media type is text/html in any case, with or without parameters ("text/html;
+// charset=utf-8"). The texts "200 OK" and "Content-Type:text/html" anywhere in the answer, as
+// the cameras have always been read, count as well. An answer whose body is compressed
+// (Content-Encoding other than identity) is never accepted: its "[Error]" could not be seen.
 bool IsAcceptedAnswer(std::string_view answer);
 
 // The assignments of an answer's body, one per line (lines end in CR LF, LF or CR):

@@ -1,5 +1,6 @@
 #include "configure/cgi_client.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ std::string RequestText(std::string_view requestLine, std::string_view authoriza
         " HTTP/1.1\r\n"
         "Accept: */*\r\n"
         "Accept-Language: zh-cn\r\n"
-        "Accept-Encoding: gzip, deflate\r\n"
+        "Accept-Encoding: identity\r\n"
         "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR "
         "2.0.50727)\r\n"
         // Whatever the camera's address: the request the cameras have always received.
@@ -35,41 +36,58 @@ std::string RequestText(std::string_view requestLine, std::string_view authoriza
     return text + "\r\n";
 }
 
-// Digest when the 401 answer offers a kind this client computes, else Basic.
-std::string AuthorizationFor(std::string_view unauthorized, std::string_view requestLine,
-                             std::string_view user, std::string_view password) {
+// Digest when the 401 answer offers a kind this client computes, else Basic. kBadChallenge when
+// a text of the camera's that the Digest answer repeats holds a control character; kArguments
+// when the user name would carry one into it.
+CgiFailure AuthorizationFor(std::string_view unauthorized, std::string_view requestLine,
+                            std::string_view user, std::string_view password,
+                            std::string& authorization) {
     const std::optional<DigestChallenge> digest =
         ChooseDigestChallenge(HeaderValues(unauthorized, "WWW-Authenticate"));
-    if (!digest) return BasicAuthorization(user, password);
+    if (!digest) {
+        authorization = BasicAuthorization(user, password);
+        return CgiFailure::kNone;
+    }
+    if (HoldsControlCharacter(digest->realm) || HoldsControlCharacter(digest->nonce) ||
+        HoldsControlCharacter(digest->opaque.value_or("")))
+        return CgiFailure::kBadChallenge;
+    if (HoldsControlCharacter(user)) return CgiFailure::kArguments;
     const std::size_t blank = requestLine.find(' ');
     const std::string_view method = requestLine.substr(0, blank);
     const std::string_view uri =
         blank == std::string_view::npos ? std::string_view() : requestLine.substr(blank + 1);
-    return DigestAuthorization(*digest, user, password, method, uri, NewClientNonce());
+    authorization = DigestAuthorization(*digest, user, password, method, uri, NewClientNonce());
+    return CgiFailure::kNone;
 }
 
 // One command: the request without an account, and once more with it when the camera answers
-// 401. kNone when the camera's answer, left in `answer`, is accepted.
+// 401, both within the call's deadline. kNone when the camera's answer, left in `answer`, is
+// accepted.
 CgiFailure RunCommand(const char* host, uint16_t port, const char* user, const char* password,
                       const char* requestLine, int timeoutMs, const CgiCancel* cancel,
-                      std::string& answer) {
-    // Port 0 is no camera's web port: nothing is sent there.
-    if (!host || !requestLine || port == 0) return CgiFailure::kArguments;
+                      AnswerReader& answer) {
+    // Port 0 is no camera's web port, and a control character would break the request: nothing
+    // is sent.
+    if (!host || !requestLine || port == 0 || HoldsControlCharacter(requestLine))
+        return CgiFailure::kArguments;
+    const CgiDeadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(CgiCallDeadlineMs(timeoutMs));
     CgiFailure failure =
-        FetchAnswer(host, port, RequestText(requestLine, {}), timeoutMs, cancel, answer);
-    if (failure == CgiFailure::kNone && StatusCode(answer) == kUnauthorized) {
-        const std::string authorization =
-            AuthorizationFor(answer, requestLine, user ? user : "", password ? password : "");
-        failure = FetchAnswer(host, port, RequestText(requestLine, authorization), timeoutMs,
-                              cancel, answer);
-        if (failure == CgiFailure::kNone && StatusCode(answer) == kUnauthorized)
+        FetchAnswer(host, port, RequestText(requestLine, {}), timeoutMs, deadline, cancel, answer);
+    if (failure == CgiFailure::kNone && StatusCode(answer.Text()) == kUnauthorized) {
+        std::string authorization;
+        failure = AuthorizationFor(answer.Text(), requestLine, user ? user : "",
+                                   password ? password : "", authorization);
+        if (failure == CgiFailure::kNone)
+            failure = FetchAnswer(host, port, RequestText(requestLine, authorization), timeoutMs,
+                                  deadline, cancel, answer);
+        if (failure == CgiFailure::kNone && StatusCode(answer.Text()) == kUnauthorized)
             failure = CgiFailure::kRefused;
     }
-    if (failure == CgiFailure::kNone && !IsAcceptedAnswer(answer)) {
+    if (failure == CgiFailure::kNone && !IsAcceptedAnswer(answer.Text())) {
         // A head or an announced body that never arrived is no answer; anything else is rejected.
-        const bool cutShort =
-            CheckLength(answer, FindBodyStart(answer)) == AnswerLength::kIncomplete;
-        failure = cutShort ? CgiFailure::kNoAnswer : CgiFailure::kRejected;
+        failure = answer.Length() == AnswerLength::kIncomplete ? CgiFailure::kNoAnswer
+                                                               : CgiFailure::kRejected;
     }
     if (failure == CgiFailure::kNone)
         DebugTrace("Line-%d %s:%u answered", __LINE__, host, unsigned{port});
@@ -83,51 +101,51 @@ CgiFailure RunCommand(const char* host, uint16_t port, const char* user, const c
 
 int32_t CCgiClient::GetNetAttr(const char* host, uint16_t port, const char* user,
                                const char* password, int timeoutMs, NetAttr* attr) {
-    std::string answer;
+    AnswerReader answer;
     m_lastFailure =
         attr ? RunCommand(host, port, user, password, kNetAttrRequest, timeoutMs, m_cancel, answer)
              : CgiFailure::kArguments;
     if (m_lastFailure != CgiFailure::kNone) return -1;
-    FillNetAttr(AnswerValues(AnswerBody(answer)), *attr);
+    FillNetAttr(AnswerValues(answer.Body()), *attr);
     return 0;
 }
 
 int32_t CCgiClient::GetWirelessAttr(const char* host, uint16_t port, const char* user,
                                     const char* password, int timeoutMs, WirelessAttr* attr) {
-    std::string answer;
+    AnswerReader answer;
     m_lastFailure = attr ? RunCommand(host, port, user, password, kWirelessAttrRequest, timeoutMs,
                                       m_cancel, answer)
                          : CgiFailure::kArguments;
     if (m_lastFailure != CgiFailure::kNone) return -1;
-    FillWirelessAttr(AnswerValues(AnswerBody(answer)), *attr);
+    FillWirelessAttr(AnswerValues(answer.Body()), *attr);
     return 0;
 }
 
 int32_t CCgiClient::SearchWireless(const char* host, uint16_t port, const char* user,
                                    const char* password, int timeoutMs,
                                    std::vector<WirelessAccessPoint>* list) {
-    std::string answer;
+    AnswerReader answer;
     m_lastFailure =
         user && password && list
             ? RunCommand(host, port, user, password, kSurveyRequest, timeoutMs, m_cancel, answer)
             : CgiFailure::kArguments;
     if (m_lastFailure != CgiFailure::kNone) return -1;
-    AppendSurvey(AnswerValues(AnswerBody(answer)), *list);
+    AppendSurvey(AnswerValues(answer.Body()), *list);
     return 0;
 }
 
 int32_t CCgiClient::GetCheckWireless(const char* host, uint16_t port, const char* user,
                                      const char* password, const char* request, int timeoutMs) {
-    std::string answer;
+    AnswerReader answer;
     m_lastFailure = RunCommand(host, port, user, password, request, timeoutMs, m_cancel, answer);
-    if (m_lastFailure == CgiFailure::kNone && !CheckResultPassed(AnswerValues(AnswerBody(answer))))
+    if (m_lastFailure == CgiFailure::kNone && !CheckResultPassed(AnswerValues(answer.Body())))
         m_lastFailure = CgiFailure::kCheckFailed;
     return m_lastFailure == CgiFailure::kNone ? 0 : -1;
 }
 
 int32_t CCgiClient::SendCgiCommand(const char* host, uint16_t port, const char* user,
                                    const char* password, const char* request, int timeoutMs) {
-    std::string answer;
+    AnswerReader answer;
     m_lastFailure = RunCommand(host, port, user, password, request, timeoutMs, m_cancel, answer);
     return m_lastFailure == CgiFailure::kNone ? 0 : -1;
 }

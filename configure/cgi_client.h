@@ -5,7 +5,8 @@
 //
 // An answer is complete when the camera closes the connection or when the length it announced
 // (Content-Length, or the end of a chunked body) has arrived; a camera that keeps the
-// connection open costs nothing more. Answers are read whole up to kMaxAnswerBytes.
+// connection open costs nothing more. Answers are read whole up to kMaxAnswerBytes, and every
+// call ends by its deadline, however slowly the camera answers.
 //
 // Authentication: the first request of a call goes without an account; when the camera answers
 // 401, the call asks again with Digest (SHA-256 preferred, then MD5) when the camera offers it,
@@ -59,15 +60,24 @@ inline constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
 // Why the last call of a client failed.
 enum class CgiFailure {
     kNone,
-    kArguments,    // a record or an argument was missing, or port 0: nothing was sent
-    kUnreachable,  // no such host, no connection within 1000 ms, or the request could not go out
-    kNoAnswer,     // connected, but the answer did not arrive (time-out or closed empty)
-    kRefused,      // the camera answered 401: wrong account
-    kRejected,     // the camera answered, but not with an accepted answer ("[Error]", status...)
-    kTooLarge,     // the answer passed kMaxAnswerBytes
-    kCancelled,    // the caller's CgiCancel was set
-    kCheckFailed,  // GetCheckWireless: the camera's check result was not 1
+    kArguments,     // a record or an argument was missing, or port 0: nothing was sent
+    kUnreachable,   // no such host, no connection within 1000 ms, or the request could not go out
+    kNoAnswer,      // connected, but the answer did not arrive (time-out or closed empty)
+    kRefused,       // the camera answered 401: wrong account
+    kRejected,      // the camera answered, but not with an accepted answer ("[Error]", status...)
+    kTooLarge,      // the answer passed kMaxAnswerBytes
+    kCancelled,     // the caller's CgiCancel was set
+    kCheckFailed,   // GetCheckWireless: the camera's check result was not 1
+    kDeadline,      // the call ran past its deadline (CgiCallDeadlineMs): a camera that drips
+    kBadChallenge,  // the camera's 401 asks for the account with control characters: not answered
 };
+
+// However a camera drips its answer, a call (its connections, the second request after a 401
+// included) ends by this many milliseconds after it began, with kDeadline: room for three full
+// waits of `timeoutMs` (the 401, the head, the body) and the connections.
+constexpr long long CgiCallDeadlineMs(int timeoutMs) {
+    return 3LL * (timeoutMs > 0 ? timeoutMs : 0) + 2000;
+}
 
 // Lets another thread end the calls of every client that holds it: each wait of a call looks at
 // it at least every 50 ms, so a cancelled call returns -1 within about 100 ms.
@@ -89,8 +99,9 @@ public:
 
     // Each returns 0 on success and -1 on failure, LastFailure() telling why. `host` is a dotted
     // IPv4 address or a host name, `user` and `password` any length. `timeoutMs` is the longest
-    // wait for each piece of the answer. A failed query leaves the record or list untouched; a
-    // successful one writes only the fields its command reads.
+    // wait for each piece of the answer; CgiCallDeadlineMs(timeoutMs) bounds the whole call. A
+    // failed query leaves the record or list untouched; a successful one writes only the fields
+    // its command reads.
     int32_t GetNetAttr(const char* host, uint16_t port, const char* user, const char* password,
                        int timeoutMs, NetAttr* attr);
     int32_t GetWirelessAttr(const char* host, uint16_t port, const char* user, const char* password,

@@ -1,5 +1,6 @@
 #include "configure/http_answer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -58,33 +59,6 @@ std::optional<std::size_t> ChunkSize(std::string_view line) {
     return size;
 }
 
-// Walks the chunks of a chunked body, appending their data to `data` when given. True when the
-// last chunk and the empty line that ends its trailer have arrived. A body that breaks the
-// chunk format reads as never complete: then only the camera's close or the time-out ends it.
-bool WalkChunks(std::string_view body, std::string* data) {
-    std::size_t pos = 0;
-    for (;;) {
-        const Line sizeLine = LineAt(body, pos);
-        if (sizeLine.next == kNoPosition) return false;
-        const std::optional<std::size_t> size = ChunkSize(sizeLine.text);
-        if (!size) return false;
-        pos = sizeLine.next;
-        if (*size == 0) {
-            for (Line trailer = LineAt(body, pos); trailer.next != kNoPosition;
-                 trailer = LineAt(body, trailer.next)) {
-                if (trailer.text.empty()) return true;
-            }
-            return false;
-        }
-        const std::size_t arrived = std::min(*size, body.size() - pos);
-        if (data) data->append(body.substr(pos, arrived));
-        if (arrived < *size) return false;
-        const Line dataEnd = LineAt(body, pos + *size);
-        if (dataEnd.next == kNoPosition || !dataEnd.text.empty()) return false;
-        pos = dataEnd.next;
-    }
-}
-
 }  // namespace
 
 std::size_t FindBodyStart(std::string_view answer, std::size_t searchedUpTo) {
@@ -103,7 +77,10 @@ int StatusCode(std::string_view answer) {
     if (!statusLine.starts_with("HTTP/")) return 0;
     const std::size_t blank = statusLine.find(' ');
     if (blank == kNoPosition) return 0;
-    const std::string_view code = statusLine.substr(blank + 1, 3);
+    // Three digits, then the reason phrase behind a blank, or nothing.
+    const std::string_view rest = statusLine.substr(blank + 1);
+    if (rest.size() > 3 && rest[3] != ' ') return 0;
+    const std::string_view code = rest.substr(0, 3);
     int value = 0;
     const auto [stop, error] = std::from_chars(code.data(), code.data() + code.size(), value);
     return error == std::errc() && stop == code.data() + 3 ? value : 0;
@@ -121,22 +98,118 @@ std::vector<std::string_view> HeaderValues(std::string_view answer, std::string_
     return values;
 }
 
-AnswerLength CheckLength(std::string_view answer, std::size_t bodyStart) {
-    if (bodyStart == kNoPosition) return AnswerLength::kIncomplete;
-    const std::string_view body = answer.substr(bodyStart);
-    if (IsChunked(answer))
-        return WalkChunks(body, nullptr) ? AnswerLength::kComplete : AnswerLength::kIncomplete;
-    if (const std::optional<std::uint64_t> length = ContentLength(answer))
-        return body.size() >= *length ? AnswerLength::kComplete : AnswerLength::kIncomplete;
-    return AnswerLength::kUntilClose;
+void AnswerReader::Add(std::string_view piece) {
+    if (m_length == AnswerLength::kComplete) return;
+    m_text.append(piece);
+    if (m_framing == Framing::kHead) ReadHead();
+    if (m_framing == Framing::kLength) {
+        const std::uint64_t arrived = m_text.size() - m_bodyStart;
+        if (arrived >= m_contentLength) Finish(m_bodyStart + m_contentLength);
+    }
+    if (m_framing == Framing::kChunked) ReadChunks();
+}
+
+std::string_view AnswerReader::Body() const {
+    switch (m_framing) {
+        case Framing::kHead:
+            return m_text;
+        case Framing::kChunked:
+            return m_chunkData;
+        default:
+            return std::string_view(m_text).substr(m_bodyStart);
+    }
+}
+
+void AnswerReader::ReadHead() {
+    const std::size_t from = m_searched >= 3 ? m_searched - 3 : 0;
+    m_examined += m_text.size() - from;
+    m_bodyStart = FindBodyStart(m_text, m_searched);
+    m_searched = m_text.size();
+    if (m_bodyStart == kNoPosition) return;
+    m_pos = m_searched = m_bodyStart;
+    if (IsChunked(m_text)) {
+        m_framing = Framing::kChunked;
+        m_length = AnswerLength::kIncomplete;
+    } else if (const std::optional<std::uint64_t> length = ContentLength(m_text)) {
+        m_framing = Framing::kLength;
+        m_contentLength = *length;
+    } else {
+        m_framing = Framing::kClose;
+        m_length = AnswerLength::kUntilClose;
+    }
+}
+
+std::size_t AnswerReader::FindLineEnd() {
+    const std::size_t from = std::max(m_pos, m_searched);
+    const std::size_t end = m_text.find('\n', from);
+    m_searched = end == kNoPosition ? m_text.size() : end;
+    m_examined += m_searched - from;
+    return end;
+}
+
+std::string_view AnswerReader::LineBefore(std::size_t lineEnd) const {
+    std::string_view line = std::string_view(m_text).substr(m_pos, lineEnd - m_pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+void AnswerReader::ReadChunks() {
+    for (;;) {
+        switch (m_chunk) {
+            case Chunk::kSizeLine:
+            case Chunk::kTrailer: {
+                const std::size_t lineEnd = FindLineEnd();
+                if (lineEnd == kNoPosition) return;
+                const std::string_view line = LineBefore(lineEnd);
+                m_pos = lineEnd + 1;
+                if (m_chunk == Chunk::kTrailer) {
+                    // The trailer's lines are skipped up to the empty one that ends the answer.
+                    if (!line.empty()) break;
+                    Finish(m_pos);
+                    return;
+                }
+                const std::optional<std::size_t> size = ChunkSize(line);
+                m_chunk = !size ? Chunk::kBroken : *size == 0 ? Chunk::kTrailer : Chunk::kData;
+                m_chunkLeft = size.value_or(0);
+                break;
+            }
+            case Chunk::kData: {
+                const std::size_t taken = std::min(m_chunkLeft, m_text.size() - m_pos);
+                m_chunkData.append(m_text, m_pos, taken);
+                m_examined += taken;
+                m_pos += taken;
+                m_chunkLeft -= taken;
+                if (m_chunkLeft > 0) return;
+                m_chunk = Chunk::kDataEnd;
+                break;
+            }
+            case Chunk::kDataEnd: {
+                // The data ends in CR LF or LF, nothing else.
+                const std::string_view rest = std::string_view(m_text).substr(m_pos);
+                if (rest.empty() || rest == "\r") return;
+                const std::size_t ending = rest.starts_with('\n')     ? 1
+                                           : rest.starts_with("\r\n") ? 2
+                                                                      : 0;
+                m_examined += 2;
+                m_pos += ending;
+                m_chunk = ending ? Chunk::kSizeLine : Chunk::kBroken;
+                break;
+            }
+            case Chunk::kDone:
+            case Chunk::kBroken:
+                return;
+        }
+    }
+}
+
+void AnswerReader::Finish(std::size_t end) {
+    m_text.resize(end);
+    m_chunk = Chunk::kDone;
+    m_length = AnswerLength::kComplete;
 }
 
 std::string AnswerBody(std::string_view answer) {
-    const std::size_t bodyStart = FindBodyStart(answer);
-    if (bodyStart == kNoPosition) return std::string(answer);
-    const std::string_view body = answer.substr(bodyStart);
-    if (!IsChunked(answer)) return std::string(body);
-    std::string data;
-    WalkChunks(body, &data);
-    return data;
+    AnswerReader reader;
+    reader.Add(answer);
+    return std::string(reader.Body());
 }

@@ -35,5 +35,9 @@ std::string DigestAuthorization(const DigestChallenge& challenge, std::string_vi
                                 std::string_view password, std::string_view method,
                                 std::string_view uri, std::string_view cnonce);
 
+// True when the text holds a control character: C0 (below 0x20, tab included), DEL, or C1 (U+0080
+// to U+009F, as UTF-8). Such a text never goes into a header.
+bool HoldsControlCharacter(std::string_view text);
+
 // A fresh client nonce: 16 random bytes in hexadecimal.
 std::string NewClientNonce();

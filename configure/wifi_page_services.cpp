@@ -4,6 +4,11 @@
 
 namespace {
 
+int32_t Result(const CCgiClient& client, int32_t result) {
+    return result != 0 && client.LastFailure() == CgiFailure::kDeadline ? kCallPastDeadline
+                                                                        : result;
+}
+
 // A query of CCgiClient: host, port, account, time-out, record.
 template <typename Record>
 using QueryCall = int32_t (CCgiClient::*)(const char*, uint16_t, const char*, const char*, int,
@@ -15,8 +20,8 @@ template <typename Record>
 WifiPageServices::Query<Record> Query(QueryCall<Record> call, int timeoutMs) {
     return [call, timeoutMs](const CgiTarget& t, const CgiCancel& cancel, Record* record) {
         CCgiClient client(&cancel);
-        return (client.*call)(t.host.c_str(), t.port, t.user.c_str(), t.password.c_str(), timeoutMs,
-                              record);
+        return Result(client, (client.*call)(t.host.c_str(), t.port, t.user.c_str(),
+                                             t.password.c_str(), timeoutMs, record));
     };
 }
 
@@ -24,8 +29,8 @@ WifiPageServices::Command Command(CommandCall call, int timeoutMs) {
     return
         [call, timeoutMs](const CgiTarget& t, const CgiCancel& cancel, const std::string& request) {
             CCgiClient client(&cancel);
-            return (client.*call)(t.host.c_str(), t.port, t.user.c_str(), t.password.c_str(),
-                                  request.c_str(), timeoutMs);
+            return Result(client, (client.*call)(t.host.c_str(), t.port, t.user.c_str(),
+                                                 t.password.c_str(), request.c_str(), timeoutMs));
         };
 }
 

@@ -19,6 +19,10 @@ struct CgiTarget {
     std::string password;
 };
 
+// What a call gives: 0 on success; on failure -1, or kCallPastDeadline when the call ended on
+// its deadline (CgiCallDeadlineMs) because the camera never finished its answer.
+inline constexpr int32_t kCallPastDeadline = -2;
+
 struct WifiPageServices {
     template <typename Record>
     using Query = std::function<int32_t(const CgiTarget&, const CgiCancel& cancel, Record*)>;

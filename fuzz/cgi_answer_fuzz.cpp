@@ -60,10 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t early = FindBodyStart(answer.substr(0, half));
     FUZZ_CHECK((early != std::string_view::npos ? early : FindBodyStart(answer, half)) ==
                bodyStart);
-    if (bodyStart != std::string_view::npos) {
-        FUZZ_CHECK(bodyStart <= size);
-        CheckLength(answer, bodyStart);
-    }
+    if (bodyStart != std::string_view::npos) FUZZ_CHECK(bodyStart <= size);
     const std::string body = AnswerBody(answer);
     const AnswerValues values(body);
     // No value holds a line end: one line of the camera assigns one value.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "configure/cgi_answer.h"
@@ -9,19 +11,46 @@ namespace {
 
 const std::string kOkHead = "HTTP/1.1 200 OK\r\nContent-Type:text/html\r\n\r\n";
 
-TEST(IsAcceptedAnswer, SearchesTheReceivedTextExactly) {
+TEST(IsAcceptedAnswer, ReadsStatusAndContentTypeAsHttpWritesThem) {
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
     const std::pair<std::string, bool> cases[] = {
         {kOkHead + "var ip=\"1.2.3.4\";\r\n", true},
-        {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n", false},  // blank after the colon
-        {"HTTP/1.1 200 OK\r\ncontent-type:text/html\r\n\r\n", false},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false},
+        // The forms HTTP allows beside the cameras' own.
+        {ok + "Content-Type: text/html\r\n\r\n", true},
+        {ok + "content-type:text/html\r\n\r\n", true},
+        {ok + "CONTENT-TYPE:\t TEXT/HTML \t\r\n\r\n", true},
+        {ok + "Content-Type: text/html; charset=UTF-8\r\n\r\n", true},
+        {ok + "Content-Type: Text/Html ;charset=\"gb2312\"\r\n\r\n", true},
+        {ok + "Server: x\nContent-Type: text/html\n\nvar a=1;\n", true},  // LF line ends
+        {"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n", true},
+        {"HTTP/1.1 200 ok\r\nContent-Type:text/html\r\n\r\n", true},
+        {"HTTP/1.1 200 Fine\r\nContent-Type: text/html\r\n\r\n", true},
+        {"HTTP/1.1 200 \r\nContent-Type: text/html\r\n\r\n", true},
+        {ok + "Content-Type: text/plain\r\nContent-Type: text/html\r\n\r\n", true},
+        {ok + "Content-Encoding: identity\r\nContent-Type: text/html\r\n\r\n", true},
+        // What passed before passes still: the texts anywhere in what arrived.
+        {std::string("HTTP/1.1 \0", 10) + "200 OK\r\nContent-Type:text/html\r\n\r\n", true},
+        {"200 OK\r\nContent-Type:text/html\r\n", true},
+        {ok + "X: y\r\n\r\nContent-Type:text/html", true},
+        // Not a success, not HTML, or an error in it.
+        {ok + "Content-Length: 0\r\n\r\n", false},
+        {ok + "Content-Type: text/htmlx\r\n\r\n", false},
+        {ok + "Content-Type: text/plain; x=text/html\r\n\r\n", false},
+        {ok + "Content-Type : text/html\r\n\r\n", false},  // no blank before the colon
+        {ok + "X-Content-Type: text/html\r\n\r\n", false},
+        {ok + "\r\nContent-Type: text/html\r\n", false},  // in the body, not the head
         {"HTTP/1.1 404 Not Found\r\nContent-Type:text/html\r\n\r\n", false},
+        {"HTTP/1.1 2000 OK\r\nContent-Type: text/html\r\n\r\n", false},
+        {"HTTP/1.1 201 Created\r\nContent-Type: text/html\r\n\r\n", false},
+        {"XHTTP/1.1 200 Fine\r\nContent-Type: text/html\r\n\r\n", false},
         {kOkHead + "[Error]camera busy.\r\n", false},
         {kOkHead + "var a=1;\r\n[Succeed]\r\n[Error]", false},
-        {"HTTP/1.1 200 ok\r\nContent-Type:text/html\r\n\r\n", false},
+        {ok + "Content-Type: text/html; charset=utf-8\r\n\r\n[Error]bad parameter.\r\n", false},
         // A zero byte does not end the text: "[Error]" behind it still counts.
         {kOkHead + std::string("x\0[Error]", 9), false},
-        {std::string("HTTP/1.1 \0", 10) + "200 OK\r\nContent-Type:text/html\r\n\r\n", true},
+        // A compressed body could hide its "[Error]".
+        {ok + "Content-Type: text/html\r\nContent-Encoding: gzip\r\n\r\n\x1f\x8b", false},
+        {ok + "content-encoding: Deflate\r\nContent-Type:text/html\r\n\r\n", false},
     };
     for (const auto& [answer, accepted] : cases)
         EXPECT_EQ(IsAcceptedAnswer(answer), accepted) << answer;
@@ -31,6 +60,8 @@ TEST(HttpAnswer, StatusCodeAndHeaders) {
     EXPECT_EQ(StatusCode("HTTP/1.1 401 Unauthorized\r\n"), 401);
     EXPECT_EQ(StatusCode("HTTP/1.0 200 OK"), 200);
     EXPECT_EQ(StatusCode("HTTP/1.1 20"), 0);
+    EXPECT_EQ(StatusCode("HTTP/1.1 2000 OK"), 0);
+    EXPECT_EQ(StatusCode("HTTP/1.1 200"), 200);
     EXPECT_EQ(StatusCode("var ip=1;"), 0);
     EXPECT_EQ(StatusCode(""), 0);
 
@@ -55,35 +86,97 @@ TEST(HttpAnswer, FindsTheBodyAlsoWhenItsEmptyLineArrivesInPieces) {
     }
 }
 
-TEST(HttpAnswer, LengthTable) {
-    const std::string chunkedHead =
-        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 1\r\n\r\n";
-    const std::pair<std::string, AnswerLength> cases[] = {
-        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n", AnswerLength::kIncomplete},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabc", AnswerLength::kIncomplete},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", AnswerLength::kComplete},
-        {"HTTP/1.1 200 OK\ncontent-length:4\n\nabcd", AnswerLength::kComplete},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", AnswerLength::kComplete},
-        {"HTTP/1.1 200 OK\r\nContent-Length: four\r\n\r\nabcd", AnswerLength::kUntilClose},
-        {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabcd", AnswerLength::kUntilClose},
-        {chunkedHead + "4\r\nabcd\r\n", AnswerLength::kIncomplete},
-        {chunkedHead + "4\r\nabcd\r\n0\r\n", AnswerLength::kIncomplete},
-        {chunkedHead + "4\r\nabcd\r\n0\r\n\r\n", AnswerLength::kComplete},
-        {chunkedHead + "4;x=y\r\nabcd\r\n0\r\nTrailer: t\r\n\r\n", AnswerLength::kComplete},
-        {chunkedHead + "A\nabcdefghij\n0\n\n", AnswerLength::kComplete},
-        {chunkedHead + "2\r\nabcd\r\n0\r\n\r\n", AnswerLength::kIncomplete},  // not chunked
-        {chunkedHead + "zz\r\n", AnswerLength::kIncomplete},
-    };
-    for (const auto& [answer, expected] : cases)
-        EXPECT_EQ(CheckLength(answer, FindBodyStart(answer)), expected) << answer;
+AnswerReader ReadInPieces(std::string_view answer, std::size_t size) {
+    AnswerReader reader;
+    for (std::size_t pos = 0; pos < answer.size(); pos += size)
+        reader.Add(answer.substr(pos, size));
+    return reader;
 }
 
-TEST(HttpAnswer, BodyIsDechunked) {
-    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n";
-    EXPECT_EQ(AnswerBody(head + "5\r\nvar a\r\n6;ext\r\n=\"1\";\n\r\n0\r\n\r\n"), "var a=\"1\";\n");
-    EXPECT_EQ(AnswerBody(head + "5\r\nvar a\r\n6\r\n=\"1"), "var a=\"1");  // as far as it came
-    EXPECT_EQ(AnswerBody("HTTP/1.1 200 OK\r\n\r\nvar a=1;"), "var a=1;");
-    EXPECT_EQ(AnswerBody("var a=1;\r\n"), "var a=1;\r\n");  // no head at all
+TEST(AnswerReader, LengthAndBodyWholeAndByteByByte) {
+    const std::string chunkedHead =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 1\r\n\r\n";
+    struct Case {
+        std::string answer;
+        AnswerLength length;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n", AnswerLength::kIncomplete,
+         "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabc", AnswerLength::kIncomplete, "abc"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", AnswerLength::kComplete, "abcd"},
+        // What follows the announced length is no part of the answer.
+        {"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcdvar ip=\"6.6.6.6\";\r\n",
+         AnswerLength::kComplete, "abcd"},
+        {"HTTP/1.1 200 OK\ncontent-length:4\n\nabcd", AnswerLength::kComplete, "abcd"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n[Error]", AnswerLength::kComplete, ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: four\r\n\r\nabcd", AnswerLength::kUntilClose, "abcd"},
+        {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nabcd", AnswerLength::kUntilClose, "abcd"},
+        {chunkedHead + "4\r\nabcd\r\n", AnswerLength::kIncomplete, "abcd"},
+        {chunkedHead + "4\r\nabcd\r\n0\r\n", AnswerLength::kIncomplete, "abcd"},
+        {chunkedHead + "4\r\nabcd\r\n0\r\n\r\n", AnswerLength::kComplete, "abcd"},
+        {chunkedHead + "4\r\nabcd\r\n0\r\n\r\nX", AnswerLength::kComplete, "abcd"},
+        {chunkedHead + "4;x=y\r\nabcd\r\n0\r\nTrailer: t\r\n\r\n", AnswerLength::kComplete, "abcd"},
+        {chunkedHead + "A\nabcdefghij\n0\n\n", AnswerLength::kComplete, "abcdefghij"},
+        {chunkedHead + "5\r\nvar a\r\n6;ext\r\n=\"1\";\n\r\n0\r\n\r\n", AnswerLength::kComplete,
+         "var a=\"1\";\n"},
+        {chunkedHead + "2\r\nabcd\r\n0\r\n\r\n", AnswerLength::kIncomplete, "ab"},  // broken
+        {chunkedHead + "2\r\nab\rcd\r\n0\r\n\r\n", AnswerLength::kIncomplete, "ab"},
+        {chunkedHead + "zz\r\n", AnswerLength::kIncomplete, ""},
+        {chunkedHead + "5\r\nvar a\r\n6\r\n=\"1", AnswerLength::kIncomplete, "var a=\"1"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+         AnswerLength::kComplete, "x"},
+        {"var a=1;\r\n", AnswerLength::kIncomplete, "var a=1;\r\n"},  // no head at all
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t size : {c.answer.size() + 1, std::size_t{1}, std::size_t{3}}) {
+            const AnswerReader reader = ReadInPieces(c.answer, size);
+            EXPECT_EQ(reader.Length(), c.length) << size << ": " << c.answer;
+            EXPECT_EQ(reader.Body(), c.body) << size << ": " << c.answer;
+        }
+    }
+    EXPECT_EQ(AnswerBody(chunkedHead + "4\r\nabcd\r\n0\r\n\r\n"), "abcd");
+}
+
+TEST(AnswerReader, TextEndsWithTheAnswer) {
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab";
+    AnswerReader reader = ReadInPieces(answer + "[Error]", 5);
+    EXPECT_EQ(reader.Text(), answer);
+    reader.Add("more");
+    EXPECT_EQ(reader.Text(), answer);
+}
+
+// A camera that drips its answer a byte at a time: every byte is looked at a bounded number of
+// times, so the work grows with the answer's length, not with its square.
+TEST(AnswerReader, DripCostsWorkInProportionToTheLength) {
+    for (const bool chunked : {true, false}) {
+        std::uint64_t examinedPerByte[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t size = i == 0 ? 16 * 1024 : 64 * 1024;
+            std::string body;
+            for (std::size_t n = 0; body.size() < size; ++n)
+                body += "wessid[" + std::to_string(n) + "]=\"net\";\r\n";
+            std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+            if (chunked) {
+                answer += "Transfer-Encoding: chunked\r\n\r\n";
+                for (std::size_t pos = 0; pos < body.size(); pos += 100) {
+                    const std::string piece = body.substr(pos, 100);
+                    char line[16];
+                    std::snprintf(line, sizeof line, "%zx\r\n", piece.size());
+                    answer += line + piece + "\r\n";
+                }
+                answer += "0\r\n\r\n";
+            } else {
+                answer += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            }
+            const AnswerReader reader = ReadInPieces(answer, 1);
+            ASSERT_EQ(reader.Body(), body);
+            examinedPerByte[i] = reader.ExaminedBytes() / answer.size();
+        }
+        EXPECT_LE(examinedPerByte[0], 4u) << chunked;
+        EXPECT_LE(examinedPerByte[1], examinedPerByte[0]) << chunked;
+    }
 }
 
 TEST(AnswerValues, ReadsTheCameraFormatAndItsVariations) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "base/text_field.h"
@@ -29,7 +30,7 @@ const std::string kNetAttrBody =
 std::string ExpectedRequest(std::string_view requestLine, std::string_view authorization) {
     std::string text = std::string(requestLine) +
                        " HTTP/1.1\r\nAccept: */*\r\nAccept-Language: zh-cn\r\n"
-                       "Accept-Encoding: gzip, deflate\r\n"
+                       "Accept-Encoding: identity\r\n"
                        "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; "
                        ".NET CLR 2.0.50727)\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n";
     if (!authorization.empty()) text += "Authorization: " + std::string(authorization) + "\r\n";
@@ -162,6 +163,27 @@ TEST(CgiClient, ReadsTheAnswerHoweverItArrives) {
     }
 }
 
+TEST(CgiClient, AcceptsTheHeadersOfOrdinaryWebServers) {
+    // As web servers and their CGI programs write them, each answer in pieces of 7 bytes.
+    const std::string length = "Content-Length: " + std::to_string(kNetAttrBody.size()) + "\r\n";
+    const std::string heads[] = {
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + length,
+        "HTTP/1.1 200 OK\r\nServer: web\r\ncontent-type: text/html; charset=UTF-8\r\n" + length,
+        "HTTP/1.0 200 OK\r\nContent-type:\tTEXT/HTML\t\r\n" + length,
+        "HTTP/1.1 200 Okay\r\nContent-Type: text/html;charset=gb2312\r\nConnection: close\r\n",
+    };
+    for (const std::string& head : heads) {
+        HttpFixture camera({{Pieces(head + "\r\n" + kNetAttrBody, 7)}});
+        CCgiClient client;
+        NetAttr attr{};
+        EXPECT_EQ(client.GetNetAttr(kLoopback, camera.Port(), "admin", "pw", 1000, &attr), 0)
+            << head;
+        EXPECT_EQ(client.LastFailure(), CgiFailure::kNone) << head;
+        SCOPED_TRACE(head);
+        ExpectNetAttrRead(attr);
+    }
+}
+
 TEST(CgiClient, ReadsALargeSurveyWhole) {
     constexpr int kNetworks = 2000;
     std::string body = "var waccess_points=" + std::to_string(kNetworks) + ";\r\n";
@@ -184,6 +206,30 @@ TEST(CgiClient, ReadsALargeSurveyWhole) {
     EXPECT_EQ(FieldText(list[kNetworks].number), "2000");
     EXPECT_EQ(FieldText(list[kNetworks].wessid), "net 1999");
     EXPECT_EQ(FieldText(list[kNetworks].wchannel), "6");
+}
+
+// A camera that drips a 64 KB chunked survey a byte per segment: the client's thread spends CPU
+// in proportion to the answer (a fraction of a second, sanitizers included), where reading the
+// whole answer again after every piece took tens of seconds.
+TEST(CgiClient, ADripOf64KiloBytesCostsLittleCpu) {
+    std::string body = "var waccess_points=1;\r\nwessid[0]=\"drip\";\r\n";
+    for (int i = 1; body.size() < 64 * 1024; ++i)
+        body += "wrssi[" + std::to_string(i) + "]=\"-40\";\r\n";
+    HttpFixture camera({{Pieces(Chunked(body, 100), 1), 0ms, true}});
+    CCgiClient client;
+    std::vector<WirelessAccessPoint> list;
+    timespec before{}, after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    ASSERT_EQ(client.SearchWireless(kLoopback, camera.Port(), "admin", "pw", 30000, &list), 0);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(FieldText(list[0].wessid), "drip");
+    const auto cpu = milliseconds((after.tv_sec - before.tv_sec) * 1000 +
+                                  (after.tv_nsec - before.tv_nsec) / 1000000);
+    RecordProperty("client_cpu_ms", static_cast<int>(cpu.count()));
+    std::printf("client CPU for 64 KB dripped a byte per segment: %lld ms\n",
+                static_cast<long long>(cpu.count()));
+    EXPECT_LT(cpu, 5000ms);
 }
 
 TEST(CgiClient, FailureKinds) {
@@ -256,6 +302,8 @@ TEST(CgiClient, MissingArgumentsSendNothing) {
         client.GetCheckWireless(kLoopback, port, "admin", "pw", nullptr, 1000),
         client.SendCgiCommand(kLoopback, port, "admin", "pw", nullptr, 1000),
         client.GetNetAttr(kLoopback, 0, "admin", "pw", 1000, &net),
+        client.SendCgiCommand(kLoopback, port, "admin", "pw", "GET /x\r\nX: y", 1000),
+        client.SendCgiCommand(kLoopback, port, "admin", "pw", "GET /x\x7f", 1000),
     };
     for (std::size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], -1) << i;
     EXPECT_EQ(client.LastFailure(), CgiFailure::kArguments);
@@ -275,6 +323,88 @@ TEST(CgiClient, UnreachableCameras) {
         EXPECT_EQ(client.LastFailure(), CgiFailure::kUnreachable) << host;
         EXPECT_LT(Since(start), 100ms) << host;
     }
+}
+
+TEST(CgiClient, ControlCharactersInTheChallengeAreNotAnswered) {
+    struct Case {
+        const char* name;
+        std::string challenge;
+        const char* user;
+        CgiFailure failure;
+    };
+    const Case cases[] = {
+        {"CR in the realm", "Digest realm=\"ca\rm\", nonce=\"n\", algorithm=SHA-256", "admin",
+         CgiFailure::kBadChallenge},
+        {"SOH in the nonce", "Digest realm=\"cam\", nonce=\"n\x01x\"", "admin",
+         CgiFailure::kBadChallenge},
+        {"tab in the nonce", "Digest realm=\"cam\", nonce=\"a\tb\"", "admin",
+         CgiFailure::kBadChallenge},
+        {"DEL in the opaque", "Digest realm=\"cam\", nonce=\"n\", opaque=\"o\x7f\"", "admin",
+         CgiFailure::kBadChallenge},
+        {"C1 in the realm", "Digest realm=\"cam\xC2\x85x\", nonce=\"n\"", "admin",
+         CgiFailure::kBadChallenge},
+        {"a line break in the user name", "Digest realm=\"cam\", nonce=\"n\"", "adm\r\nin",
+         CgiFailure::kArguments},
+    };
+    for (const Case& c : cases) {
+        HttpFixture camera({{{Unauthorized("WWW-Authenticate: " + c.challenge + "\r\n")}},
+                            {{OkAnswer("[Succeed]\r\n")}}});
+        CCgiClient client;
+        EXPECT_EQ(client.SendCgiCommand(kLoopback, camera.Port(), c.user, "pw", kNetAttrLine, 1000),
+                  -1)
+            << c.name;
+        EXPECT_EQ(client.LastFailure(), c.failure) << c.name;
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(camera.Requests().size(), 1u) << c.name;  // nothing sent after the 401
+    }
+    // Non-ASCII texts are no control characters.
+    HttpFixture camera(
+        {{{Unauthorized("WWW-Authenticate: Digest realm=\"Kamera \xC3\xA9\xC2\xA0\", "
+                        "nonce=\"n\"\r\n")}},
+         {{OkAnswer("[Succeed]\r\n")}}});
+    CCgiClient client;
+    EXPECT_EQ(client.SendCgiCommand(kLoopback, camera.Port(), "admin", "pw", kNetAttrLine, 1000),
+              0);
+}
+
+TEST(CgiClient, BytesBehindContentLengthAreNoPartOfTheAnswer) {
+    HttpFixture camera(
+        {{{OkAnswer("var wf_ssid=\"home\";\r\n") + "var wf_key=\"forged\";\r\n[Error]\r\n"}}});
+    CCgiClient client;
+    WirelessAttr attr{};
+    ASSERT_EQ(client.GetWirelessAttr(kLoopback, camera.Port(), "admin", "pw", 1000, &attr), 0);
+    EXPECT_EQ(FieldText(attr.wf_ssid), "home");
+    EXPECT_EQ(FieldText(attr.wf_key), "");
+}
+
+TEST(CgiClient, ACameraThatDripsEndsOnTheCallsDeadline) {
+    // A byte every 20 ms never lets the 300 ms wait for a piece run out.
+    constexpr int kTimeoutMs = 300;
+    HttpFixture camera({{Pieces(OkAnswer(std::string(400, 'x')), 1), 20ms}});
+    CCgiClient client;
+    const auto start = Clock::now();
+    EXPECT_EQ(
+        client.SendCgiCommand(kLoopback, camera.Port(), "admin", "pw", kNetAttrLine, kTimeoutMs),
+        -1);
+    const milliseconds took = Since(start);
+    EXPECT_EQ(client.LastFailure(), CgiFailure::kDeadline);
+    EXPECT_GE(took, milliseconds(CgiCallDeadlineMs(kTimeoutMs)));
+    EXPECT_LT(took, milliseconds(CgiCallDeadlineMs(kTimeoutMs)) + 3000ms);
+}
+
+TEST(CgiClient, AHostNameIsLookedUpAndACancelEndsTheLookup) {
+    HttpFixture camera({{{OkAnswer("[Succeed]\r\n")}}});
+    CCgiClient client;
+    // From the hosts file: nothing leaves the machine.
+    EXPECT_EQ(client.SendCgiCommand("localhost", camera.Port(), "admin", "pw", kNetAttrLine, 1000),
+              0);
+    CgiCancel cancel;
+    cancel.Cancel();
+    CCgiClient cancelled(&cancel);
+    EXPECT_EQ(
+        cancelled.SendCgiCommand("localhost", camera.Port(), "admin", "pw", kNetAttrLine, 1000),
+        -1);
+    EXPECT_EQ(cancelled.LastFailure(), CgiFailure::kCancelled);
 }
 
 TEST(CgiClient, CancelEndsALongWaitAtOnce) {

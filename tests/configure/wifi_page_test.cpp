@@ -133,6 +133,30 @@ private slots:
         QVERIFY(BoxTexts().size() == 1);  // only the confirmation of the settings page
     }
 
+    // A camera that never finished its answer: the status says that the call ran out of time.
+    void aCallEndedOnItsDeadlineSaysSo() {
+        const QString pastDeadline = "The camera's answer did not end in time";
+        m_fake->wirelessAttrResult = kCallPastDeadline;
+        Search();
+        QCOMPARE(TextOf(kStatus), pastDeadline);
+        m_fake->wirelessAttrResult = 0;
+        Search();
+        QCOMPARE(TextOf(kStatus), "Search completed");
+        m_fake->surveyResult = kCallPastDeadline;
+        Search();
+        QCOMPARE(TextOf(kStatus), pastDeadline);
+        m_fake->surveyResult = 0;
+        Search();
+        m_fake->setResult = kCallPastDeadline;
+        UserClick(Control(kApply));
+        QCOMPARE(BoxTexts().last(), "Setting failure");
+        QCOMPARE(TextOf(kStatus), pastDeadline);
+        Search();
+        m_fake->checkResult = kCallPastDeadline;
+        QCOMPARE(m_ui.Check(), "Wifi setting falure");
+        QCOMPARE(TextOf(kStatus), pastDeadline);
+    }
+
     // WiFi off: the fields stay closed after a search and a row click; a check opens them.
     void withWifiOffTheFieldsStayClosedUntilACheck() {
         m_fake->wirelessAttr = Wireless(0);

@@ -31,6 +31,13 @@ FailureFacts Facts(CgiFailure failure) {
             return {"cancelled", "the call was cancelled", kExitFailed};
         case CgiFailure::kCheckFailed:
             return {"check-failed", "the camera's WiFi check did not succeed", kExitCameraError};
+        case CgiFailure::kDeadline:
+            return {"deadline", "the camera's answer did not come to an end before the deadline",
+                    kExitUnreachable};
+        case CgiFailure::kBadChallenge:
+            return {"bad-challenge",
+                    "the camera asked for the account with control characters: not answered",
+                    kExitCameraError};
     }
     return {"unknown", "unknown failure", kExitFailed};
 }

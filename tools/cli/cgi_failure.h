@@ -4,7 +4,7 @@
 
 #include "configure/cgi_client.h"
 
-// "refused", "unreachable", "no-answer", "rejected", "too-large", "check-failed", ...
+// "refused", "unreachable", "no-answer", "rejected", "too-large", "check-failed", "deadline", ...
 const char* CgiFailureName(CgiFailure failure);
 // One sentence about what went wrong, for stderr.
 const char* CgiFailureText(CgiFailure failure);
