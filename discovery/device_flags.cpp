@@ -63,6 +63,51 @@ std::vector<PcAddress> PcAddresses(const AdapterTable& adapters) {
     return PcAddresses(std::span<const AdapterEntry>(adapters));
 }
 
+DeviceFlags DeviceFlagTable::FlagsOf(const Entry& entry) const {
+    DeviceFlags flags = 0;
+    if (entry.device.dhcp) flags |= kFlagDhcp;
+    if (entry.device.macs.size() > 1) flags |= kFlagSharedId;
+    if (!entry.address) return flags | kFlagOtherSubnet;
+    const std::uint32_t address = *entry.address;
+    const bool reachable = std::any_of(
+        m_pc.begin(), m_pc.end(), [&](const PcAddress& own) { return InSubnetOf(address, own); });
+    if (!reachable) flags |= kFlagOtherSubnet;
+    const bool pcHoldsIt = std::any_of(
+        m_pc.begin(), m_pc.end(), [&](const PcAddress& own) { return own.address == address; });
+    // Ids are distinct here: every device at the address besides this one is another.
+    if (pcHoldsIt || m_holders.at(address).size() > 1) flags |= kFlagAddressConflict;
+    return flags;
+}
+
+bool DeviceFlagTable::Refresh(std::size_t position) {
+    const DeviceFlags flags = FlagsOf(m_entries[position]);
+    if (flags == m_entries[position].flags) return false;
+    m_entries[position].flags = flags;
+    return true;
+}
+
+DeviceFlagTable::Taken DeviceFlagTable::Take(const ListedDevice& device) {
+    auto [index, added] = m_index.try_emplace(device.id, m_entries.size());
+    Taken taken{index->second, {}};
+    if (!added) {
+        m_entries[taken.position].device.macs = device.macs;
+        if (Refresh(taken.position)) taken.changed.push_back(taken.position);
+        return taken;
+    }
+    m_entries.push_back({device, DeviceAddress(device.ip), 0});
+    if (const auto address = m_entries.back().address) {
+        std::vector<std::size_t>& holders = m_holders[*address];
+        holders.push_back(taken.position);
+        // The second device at an address is the first one's conflict too; later ones change
+        // nothing for those already there.
+        if (holders.size() == 2 && Refresh(holders.front()))
+            taken.changed.push_back(holders.front());
+    }
+    m_entries.back().flags = FlagsOf(m_entries.back());
+    taken.changed.insert(taken.changed.begin(), taken.position);
+    return taken;
+}
+
 std::vector<DeviceFlags> ComputeDeviceFlags(std::span<const ListedDevice> devices,
                                             std::span<const PcAddress> pc) {
     // Which ids hold each address: one pass, so that thousands of rows stay cheap.

@@ -4,10 +4,13 @@
 // it takes its address by DHCP. A pure function over plain inputs, so that every list (the
 // wizard's page, orvane-cli search, devices found by other means) computes them alike.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "discovery/adapter_table.h"
@@ -56,6 +59,39 @@ std::vector<PcAddress> PcAddresses(std::span<const AdapterEntry> adapters);
 // lies in no subnet and conflicts with nothing.
 std::vector<DeviceFlags> ComputeDeviceFlags(std::span<const ListedDevice> devices,
                                             std::span<const PcAddress> pc);
+
+// The flags of a list that grows one report at a time, as ComputeDeviceFlags gives them for
+// the whole list: a report touches only the devices it concerns (the reported one and those
+// at its address), so each costs the same in a list of ten thousand as in one of ten.
+class DeviceFlagTable {
+public:
+    explicit DeviceFlagTable(std::vector<PcAddress> pc) : m_pc(std::move(pc)) {}
+
+    struct Taken {
+        std::size_t position;              // of the reported device, in the order first reported
+        std::vector<std::size_t> changed;  // positions whose flags changed, a new device's too
+    };
+    // A device by its id: a new one is appended; a known one keeps its first report except
+    // for the MAC addresses, which it takes from this one.
+    Taken Take(const ListedDevice& device);
+    DeviceFlags Flags(std::size_t position) const { return m_entries[position].flags; }
+    std::size_t Count() const { return m_entries.size(); }
+
+private:
+    struct Entry {
+        ListedDevice device;
+        std::optional<std::uint32_t> address;
+        DeviceFlags flags = 0;
+    };
+    DeviceFlags FlagsOf(const Entry& entry) const;
+    // Recomputes the flags at `position`; true when they changed.
+    bool Refresh(std::size_t position);
+
+    std::vector<PcAddress> m_pc;
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::string, std::size_t> m_index;                   // id -> position
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> m_holders;  // address -> positions
+};
 
 // Adds `mac` to `macs` unless it is empty or already there (letter case aside); true when
 // added.

@@ -35,6 +35,7 @@ const AdapterEntry& ChooseAdapter(const AdapterTable& adapters, const std::strin
 
 void DeviceSearch::RunSearch() {
     m_nStop.store(0);
+    m_windows.Reset();
     {
         std::lock_guard lock(m_factsMutex);
         m_facts = {};
@@ -46,13 +47,31 @@ void DeviceSearch::RunSearch() {
     m_nMaxTimes = ClampSearchCycles(m_nMaxTimes);
     m_nInterval = ClampSearchInterval(m_nInterval);
     for (int cycle = 0; cycle < m_nMaxTimes; ++cycle) {
-        if (m_hMulticastChannel) m_library.Search(m_hMulticastChannel);
+        if (m_hMulticastChannel) Probe(m_hMulticastChannel);
         if (m_probeAlongside) m_probeAlongside();
         std::this_thread::sleep_for(std::chrono::milliseconds(m_nInterval));
-        if (m_hBroadcastChannel) m_library.Search(m_hBroadcastChannel);
+        if (m_hBroadcastChannel) Probe(m_hBroadcastChannel);
         if (m_nStop.load() == 1) return;
     }
+    if (!AwaitLastAnswers()) return;
     m_host.ReportSearchEnd(Facts());
+}
+
+void DeviceSearch::Probe(SearchLibrary::Handle channel) {
+    m_library.Search(channel);
+    m_windows.ProbeSent(AnswerWindows::Clock::now());
+}
+
+bool DeviceSearch::AwaitLastAnswers() {
+    // In steps of a pause, so that a stop is seen as soon as within a cycle.
+    const auto step = std::chrono::milliseconds(m_nInterval);
+    while (m_nStop.load() != 1) {
+        const auto end = m_windows.End();
+        const auto now = AnswerWindows::Clock::now();
+        if (!end || now >= *end) return true;
+        std::this_thread::sleep_for(std::min<AnswerWindows::Clock::duration>(*end - now, step));
+    }
+    return false;
 }
 
 SearchFacts DeviceSearch::Facts() {
@@ -122,6 +141,7 @@ int32_t DeviceSearch::OnSearchReply(SearchChannel channel, int32_t code, const c
         if (NoteProbeReport(code, text, m_facts)) return 0;
     }
     if (!record) return 0;
+    m_windows.AnswerHeard(AnswerWindows::Clock::now());
     auto copy = std::make_unique<DeviceRecord>();
     std::memcpy(copy.get(), record, sizeof(DeviceRecord));
     m_host.PostFoundRecord(channel, std::move(copy));

@@ -5,6 +5,7 @@
 // the search needs of the user interface through SearchHost.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "discovery/adapter_table.h"
+#include "discovery/answer_windows.h"
 #include "discovery/search_diagnosis.h"
 #include "veskor.h"
 
@@ -25,6 +27,10 @@ public:
     virtual void SetLocalInterface(const AddressBlock& block, int addressCount) = 0;
     virtual int SetSearchHandler(Handle handle, VeskorCallback callback, void* context) = 0;
     virtual void Search(Handle handle) = 0;
+    // How long after a probe arrives a device may still answer it.
+    virtual std::chrono::milliseconds AnswerWindow() const {
+        return std::chrono::milliseconds(VESKOR_ANSWER_WINDOW_MS);
+    }
 };
 SearchLibrary& VeskorSearchLibrary();
 
@@ -59,14 +65,16 @@ const AdapterEntry& ChooseAdapter(const AdapterTable& adapters, const std::strin
 
 class DeviceSearch {
 public:
-    DeviceSearch(SearchLibrary& library, SearchHost& host) : m_library(library), m_host(host) {}
+    DeviceSearch(SearchLibrary& library, SearchHost& host)
+        : m_library(library), m_host(host), m_windows(library.AnswerWindow()) {}
     DeviceSearch(const DeviceSearch&) = delete;
     DeviceSearch& operator=(const DeviceSearch&) = delete;
 
     // The search thread's body: opens the channels at the first search of the run, then runs
     // m_nMaxTimes cycles of a multicast probe, a pause of m_nInterval ms and a broadcast probe,
-    // ending early at the end of a cycle once m_nStop is 1. A search that ran all its cycles
-    // reports what it saw to the host.
+    // ending early at the end of a cycle once m_nStop is 1. After the last cycle it waits until
+    // the answers to its last probes can all have come in (also ended by m_nStop); a search
+    // that ran to that end reports what it saw to the host.
     void RunSearch();
     // Asks a running search to end; records that arrive from now on are dropped until the
     // next search starts.
@@ -84,6 +92,9 @@ public:
 
 private:
     int OpenChannels();
+    void Probe(SearchLibrary::Handle channel);
+    // Waits until the last probes' answer windows have passed; false when stopped first.
+    bool AwaitLastAnswers();
     bool RegisterHandlers();
     static int32_t OnBroadcastReply(int32_t code, const char* text, const void* record,
                                     void* context);
@@ -95,6 +106,7 @@ private:
 
     SearchLibrary& m_library;
     SearchHost& m_host;
+    AnswerWindows m_windows;
     bool m_bMulticastHandler = false;
     bool m_bBroadcastHandler = false;
     // What the library reported of the running search's probes (library threads).

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr const char* kGroup = "239.255.255.250";
 constexpr std::uint16_t kDiscoveryPort = 3702;
-constexpr int kPollMs = 100;
 
 sockaddr_in Endpoint(in_addr address, std::uint16_t port) {
     sockaddr_in endpoint{};
@@ -73,7 +73,7 @@ OnvifEndpoints OnvifOnLoopback(std::uint16_t probePort, std::uint16_t listenPort
 
 OnvifDiscovery::~OnvifDiscovery() {
     Stop();
-    for (int fd : {m_probeSocket, m_listenSocket})
+    for (int fd : {m_probeSocket, m_listenSocket, m_wakeFd})
         if (fd >= 0) ::close(fd);
 }
 
@@ -131,6 +131,7 @@ bool OnvifDiscovery::Open(const OnvifEndpoints& where, std::string& error) {
 void OnvifDiscovery::Start(Sink sink) {
     m_sink = std::move(sink);
     m_stopping = false;
+    if (m_wakeFd < 0) m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_thread = std::thread(&OnvifDiscovery::Receive, this);
 }
 
@@ -150,6 +151,9 @@ bool OnvifDiscovery::Probe() {
 
 void OnvifDiscovery::Stop() {
     m_stopping = true;
+    // Wakes the receiving thread at once: a program that ends waits for it.
+    const std::uint64_t one = 1;
+    if (m_wakeFd >= 0) (void)!::write(m_wakeFd, &one, sizeof one);
     if (m_thread.joinable()) m_thread.join();
 }
 
@@ -172,10 +176,16 @@ bool OnvifDiscovery::Accept(const DiscoveryMessage& message) {
 void OnvifDiscovery::Receive() {
     // One byte more than the largest datagram read, so that a longer one shows as such.
     std::vector<char> buffer(kOnvifMaxDatagram + 1);
-    pollfd fds[2] = {{m_probeSocket, POLLIN, 0}, {m_listenSocket, POLLIN, 0}};
+    // Without the wake descriptor (none could be made) a stop is seen within a poll step.
+    pollfd fds[3] = {
+        {m_probeSocket, POLLIN, 0}, {m_listenSocket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     while (!m_stopping) {
-        if (::poll(fds, 2, kPollMs) <= 0) continue;
-        for (const pollfd& fd : fds) {
+        if (::poll(fds, 3, m_wakeFd >= 0 ? -1 : 100) <= 0) continue;
+        if (fds[2].revents & POLLIN) {
+            std::uint64_t count = 0;
+            (void)!::read(m_wakeFd, &count, sizeof count);
+        }
+        for (const pollfd& fd : {fds[0], fds[1]}) {
             if (!(fd.revents & POLLIN)) continue;
             const ssize_t n = ::recv(fd.fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
             if (n <= 0 || static_cast<std::size_t>(n) > kOnvifMaxDatagram) continue;

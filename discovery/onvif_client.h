@@ -58,6 +58,7 @@ private:
 
     int m_probeSocket = -1;
     int m_listenSocket = -1;
+    int m_wakeFd = -1;  // ends the receiving thread's wait when it is stopped
     sockaddr_in m_probeTo{};
     Sink m_sink;
     std::mutex m_sentMutex;

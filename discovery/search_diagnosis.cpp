@@ -1,6 +1,20 @@
 #include "discovery/search_diagnosis.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "veskor.h"
+
+namespace {
+
+// What to give --seconds, rounded up to a tenth.
+std::string LongerSearch(double seconds) {
+    char needed[32];
+    std::snprintf(needed, sizeof needed, "%.1f", std::ceil(seconds * 10 - 1e-9) / 10);
+    return std::string("search for at least ") + needed + " s (--seconds " + needed + ").";
+}
+
+}  // namespace
 
 bool NoteProbeReport(std::int32_t code, const char* text, SearchFacts& facts) {
     if (code == VESKOR_PROBE_HEARD) {
@@ -40,5 +54,17 @@ SearchDiagnosis DiagnoseEmptySearch(const SearchFacts& facts, DiagnosisFront fro
                  "firewalld: sudo firewall-cmd --permanent --add-port=12109/udp "
                  "--add-port=12222/udp && sudo firewall-cmd --reload"}};
     }
+    if (facts.secondsNeeded > 0) {
+        // Cameras answer at a random moment within a window: silence this early proves nothing.
+        const std::string cause = "The search ended before the cameras could answer";
+        if (wizard) return {cause + ".", {}};
+        return {cause + ": " + LongerSearch(facts.secondsNeeded), {}};
+    }
     return {"No camera answered, though answers can get in: check its cable and power.", {}};
+}
+
+std::string ShortSearchWarning(const SearchFacts& facts) {
+    if (facts.secondsNeeded <= 0) return {};
+    return "The search ended before every camera could answer, so some may be missing: " +
+           LongerSearch(facts.secondsNeeded);
 }

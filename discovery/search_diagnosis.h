@@ -11,6 +11,9 @@ struct SearchFacts {
     bool adapterWithAddress = false;  // some adapter holds an IPv4 address
     std::string unsentReason;         // why a probe could not be sent; empty when all left
     bool probesHeard = false;         // a probe came in: the PC's own or another PC's
+    // The search was told to end before its probes' answers could all come in: how many
+    // seconds a search must last for that; 0 when it waited for them.
+    double secondsNeeded = 0;
 };
 
 // Notes in facts what a search callback's code says of a probe (heard, or not sent with its
@@ -25,3 +28,8 @@ struct SearchDiagnosis {
 };
 
 SearchDiagnosis DiagnoseEmptySearch(const SearchFacts& facts, DiagnosisFront front);
+
+// For a search that found devices but was told to end before every answer could come in
+// (secondsNeeded): a warning that the list may lack some, with the time to give instead;
+// empty for a search that waited.
+std::string ShortSearchWarning(const SearchFacts& facts);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,49 @@ TEST(DeviceFlags, TheTableRemembersTheMacsSeenPerIdUntilItIsCleared) {
     table.ClearDevices();
     table.AddDevice(Answer("a", "10.0.0.5", "00:11:22:33:44:66"));
     EXPECT_EQ(table.Macs(0), std::vector<std::string>{"00:11:22:33:44:66"});
+}
+
+// The table kept one report at a time says what the whole list would say, after every report,
+// and names exactly the devices whose flags the report changed: reports drawn from a few ids,
+// addresses (the PC's own among them) and MAC addresses, so that conflicts, clones and re-reports
+// are common.
+TEST(DeviceFlagTable, EveryReportLeavesTheFlagsOfTheWholeList) {
+    const char* ips[] = {"10.0.0.5", "10.0.0.6", "10.0.0.2", "172.16.0.1", "x", "0.0.0.0"};
+    const char* macs[] = {"aa", "AA", "bb", "cc"};
+    std::mt19937 random(27);
+    for (int round = 0; round < 50; ++round) {
+        DeviceFlagTable table(kPc);
+        std::vector<ListedDevice> list;  // by first report, with the latest MAC addresses
+        std::vector<DeviceFlags> before;
+        for (int report = 0; report < 40; ++report) {
+            const std::string id = "cam" + std::to_string(random() % 12);
+            ListedDevice device = Device(id.c_str(), ips[random() % 6], {}, random() % 4 == 0);
+            auto known = std::find_if(list.begin(), list.end(),
+                                      [&](const ListedDevice& d) { return d.id == id; });
+            std::vector<std::string> seen =
+                known == list.end() ? std::vector<std::string>{} : known->macs;
+            NoteMac(seen, macs[random() % 4]);
+            device.macs = seen;
+            if (known == list.end())
+                list.push_back(device);
+            else
+                known->macs = seen;
+
+            const DeviceFlagTable::Taken taken = table.Take(device);
+            const std::vector<DeviceFlags> expected = ComputeDeviceFlags(list, kPc);
+            ASSERT_EQ(table.Count(), list.size());
+            EXPECT_EQ(list[taken.position].id, id);
+            std::vector<std::size_t> changed;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                ASSERT_EQ(table.Flags(i), expected[i]) << "round " << round << " report " << report;
+                if (i >= before.size() || before[i] != expected[i]) changed.push_back(i);
+            }
+            std::vector<std::size_t> reported = taken.changed;
+            std::sort(reported.begin(), reported.end());
+            EXPECT_EQ(reported, changed);
+            before = expected;
+        }
+    }
 }
 
 }  // namespace

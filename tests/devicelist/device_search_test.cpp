@@ -169,6 +169,37 @@ TEST_F(DeviceSearchTest, ASearchThatRanToItsEndReportsWhatBecameOfItsProbes) {
     EXPECT_TRUE(host.posted.empty());  // reports of probes are no devices
 }
 
+// Devices may answer the last probe until its answer window and the round trip have passed:
+// only then has the search heard all it asked for, and a stop meanwhile still ends it.
+TEST(DeviceSearchEndTest, TheEndComesAfterTheLastProbesWindowAndRoundTrip) {
+    using Clock = std::chrono::steady_clock;
+    FakeSearchLibrary library;
+    library.answerWindow = std::chrono::milliseconds(300);
+    RecordingHost host;
+    DeviceSearch search(library, host);
+    Clock::time_point lastProbe;
+    library.onSearch = [&](SearchLibrary::Handle) { lastProbe = Clock::now(); };
+    search.RunSearch();
+    const Clock::time_point ended = Clock::now();
+    ASSERT_EQ(host.ends.size(), 1u);
+    EXPECT_GE(ended - lastProbe, library.answerWindow + AnswerWindows::kMinRoundTrip);
+
+    // Stopped while it waits for the last answers: it ends without reporting an end.
+    std::thread stopper;
+    library.onSearch = [&](SearchLibrary::Handle handle) {
+        lastProbe = Clock::now();
+        if (handle == library.broadcast && library.Count("search broadcast") == 9)
+            stopper = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                search.RequestStop();
+            });
+    };
+    search.RunSearch();
+    stopper.join();
+    EXPECT_LT(Clock::now() - lastProbe, library.answerWindow);
+    EXPECT_EQ(host.ends.size(), 1u);
+}
+
 TEST_F(DeviceSearchTest, AnswersArePostedAsCopiesUntilAStop) {
     search.RunSearch();
     DeviceRecord record = MakeRecord("cam-1", "10.0.0.7");

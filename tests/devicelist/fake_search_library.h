@@ -2,6 +2,7 @@
 // A search library in process: records what the search asks of it and lets a test deliver
 // answers and reports of probes through the registered callbacks, from any thread.
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,6 +48,8 @@ public:
         calls.push_back(std::string("search ") + Name(handle));
     }
 
+    std::chrono::milliseconds AnswerWindow() const override { return answerWindow; }
+
     // Delivers `record` as an answer on a channel, as a library thread would.
     void Answer(Handle handle, const DeviceRecord* record) {
         Deliver(handle, VESKOR_ANSWER, "", record);
@@ -70,6 +73,8 @@ public:
     bool failBroadcast = false;
     bool failHandlers = false;
     std::function<void(Handle)> onSearch;
+    // Devices answer at once unless a test says otherwise.
+    std::chrono::milliseconds answerWindow{0};
 
 private:
     struct Registration {

@@ -45,6 +45,18 @@ TEST(SearchDiagnosis, TheFirstFactThatExplainsTheSilenceDecides) {
           "sudo firewall-cmd --permanent --add-port=12109/udp --add-port=12222/udp && sudo "
           "firewall-cmd --reload"},
          {}},
+        // Told to end before any answer could come: that, not the cable, explains it.
+        {"too short, command line",
+         {true, "", true, 0.6003},
+         DiagnosisFront::kCommandLine,
+         {"The search ended before the cameras could answer",
+          "search for at least 0.7 s (--seconds 0.7)"},
+         {"cable"}},
+        {"too short, wizard",
+         {true, "", true, 0.6},
+         DiagnosisFront::kWizard,
+         {"The search ended before the cameras could answer."},
+         {"cable", "--seconds"}},
         {"probes heard, no camera",
          {true, "", true},
          DiagnosisFront::kCommandLine,
@@ -59,6 +71,13 @@ TEST(SearchDiagnosis, TheFirstFactThatExplainsTheSilenceDecides) {
         for (const char* part : c.notShown) EXPECT_EQ(text.find(part), std::string::npos) << part;
         EXPECT_EQ(diagnosis.summary.find('\n'), std::string::npos);
     }
+}
+
+TEST(SearchDiagnosis, AListFromATooShortSearchSaysCamerasMayBeMissing) {
+    EXPECT_EQ(ShortSearchWarning({true, "", true, 0}), "");
+    EXPECT_EQ(ShortSearchWarning({true, "", true, 0.6}),
+              "The search ended before every camera could answer, so some may be missing: "
+              "search for at least 0.6 s (--seconds 0.6).");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ last=$(tail -n1 <<<"$lines")
 python3 -c "import sys; sys.exit(not float('$first') < 0.5)" || fail "first camera only at $first s"
 [[ $last == *exit=0 ]] || fail "search: $last"
 python3 -c "import sys; sys.exit(not 0.9 < float('${last%% *}') < 3)" ||
-  fail "the wizard's rounds take about a second; the search took ${last%% *} s"
+  fail "the wizard's rounds and their answers' window take under 3 s; the search took ${last%% *} s"
 
 "$lab" exec "$ORVANE_LAB" -- "$cli" search --json | python3 -c '
 import json, sys

@@ -63,8 +63,12 @@ enum class AuthMode { Basic, Digest, DigestMd5 };
 
 // How the whole simulator behaves, for tests of slow or broken cameras.
 struct Behaviour {
-    int httpDelayMs = 0;    // pause before each HTTP answer
-    int replyDelayMs = 0;   // pause before each discovery answer and command reply
+    int httpDelayMs = 0;   // pause before each HTTP answer
+    int replyDelayMs = 0;  // pause before each discovery answer and command reply
+    // A slow link between the PC and the cameras: a probe reaches them, and each answer the
+    // PC, linkDelayMs +- linkJitterMs later (drawn uniformly for every datagram).
+    int linkDelayMs = 0;
+    int linkJitterMs = 0;
     int keepOpenMs = 0;     // keep a connection open this long after the answer
     bool cgiError = false;  // every CGI answer carries "[Error]"
     bool connectedByWifi = false;

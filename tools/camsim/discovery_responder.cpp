@@ -191,17 +191,29 @@ int DiscoveryResponder::PollTimeoutMs() const {
     return static_cast<int>(std::clamp<long long>(wait, 0, kPollMs));
 }
 
+std::chrono::milliseconds DiscoveryResponder::LinkDelay() {
+    if (behaviour_.linkDelayMs == 0) return {};
+    std::uniform_int_distribution<int> delay(
+        std::max(0, behaviour_.linkDelayMs - behaviour_.linkJitterMs),
+        behaviour_.linkDelayMs + behaviour_.linkJitterMs);
+    return std::chrono::milliseconds(delay(linkRandom_));
+}
+
 void DiscoveryResponder::HandleProbe(const Channel& channel, const wire::Probe& probe) {
     // Late answers are planned, not slept for: the loop stays free for commands meanwhile.
-    const auto start = wire::Clock::now() + std::chrono::milliseconds(behaviour_.replyDelayMs);
+    // Over a slow link the probe, one datagram, comes late for every camera alike.
+    const auto start =
+        wire::Clock::now() + std::chrono::milliseconds(behaviour_.replyDelayMs) + LinkDelay();
     const auto window = std::chrono::milliseconds(
         std::min<uint16_t>(probe.answerWindowMs, wire::kMaxAnswerWindowMs));
-    const bool planned = window.count() > 0 || behaviour_.replyDelayMs > 0;
+    const bool planned =
+        window.count() > 0 || behaviour_.replyDelayMs > 0 || behaviour_.linkDelayMs > 0;
     for (size_t camera = 0; camera < cameras_.Size(); ++camera) {
         if (!ours_[camera]) continue;
-        // A pending answer goes to the same address as this one would: it covers it.
+        // A pending answer goes to the same address as this one would: it covers it. Its own
+        // way back over a slow link is taken before it leaves.
         if (planned)
-            schedule_.Plan(camera, channel.index, start, window);
+            schedule_.Plan(camera, channel.index, start + LinkDelay(), window);
         else if (!schedule_.Pending(camera, channel.index))
             Answer(camera, channel);
     }

@@ -6,7 +6,9 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -43,6 +45,8 @@ private:
     int PollTimeoutMs() const;
     void HandleDatagram(const Channel& channel, std::span<const uint8_t> datagram);
     void HandleProbe(const Channel& channel, const veskor::wire::Probe& probe);
+    // A fresh draw of the slow link's delay for one datagram (--link-delay); 0 without one.
+    std::chrono::milliseconds LinkDelay();
     void SendDueAnswers();
     void Answer(size_t camera, const Channel& channel);
     void Execute(size_t camera, const veskor::wire::CommandRequest& request,
@@ -60,7 +64,8 @@ private:
     std::vector<bool> ours_;    // per camera: it speaks our protocol (not ONVIF alone)
     Channel multicast_;
     Channel broadcast_{.fd = -1, .destination = {}, .index = 1};
-    AnswerSchedule schedule_;  // touched by the loop thread only
+    AnswerSchedule schedule_;                          // touched by the loop thread only
+    std::mt19937 linkRandom_{std::random_device{}()};  // likewise
     std::thread thread_;
     std::atomic<bool> stopping_{false};
 };

@@ -109,6 +109,10 @@ bool Parser::ApplyOption(const std::string& name, const std::string& value, bool
         return milliseconds(b.httpDelayMs);
     } else if (name == "reply-delay") {
         return milliseconds(b.replyDelayMs);
+    } else if (name == "link-delay") {
+        return milliseconds(b.linkDelayMs);
+    } else if (name == "link-jitter") {
+        return milliseconds(b.linkJitterMs);
     } else if (name == "keep-open") {
         return milliseconds(b.keepOpenMs);
     } else if (name == "cgi-error") {
@@ -338,6 +342,9 @@ Cameras:
 Behaviour (for tests):
   --http-delay MS       wait MS milliseconds before each HTTP answer
   --reply-delay MS      wait MS milliseconds before each search answer and command reply
+  --link-delay MS       a slow link for the search: each probe reaches the cameras and each
+                        answer the PC MS milliseconds later
+  --link-jitter MS      ... give or take up to MS milliseconds, for every datagram anew
   --keep-open MS        keep each HTTP connection open MS milliseconds after the answer
   --cgi-error           every CGI answer carries "[Error]"
   --wifi-network KEYS   a network of the WiFi survey, keys ssid, rssi, auth, enc, channel

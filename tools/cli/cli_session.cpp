@@ -16,8 +16,6 @@ using Clock = std::chrono::steady_clock;
 
 // The library gives a command exchange one second per try, and at most this many tries.
 constexpr int kMaxCommandTries = 10;
-// After the last probe of the rounds, how long its answers may still come in.
-constexpr auto kLastAnswers = std::chrono::milliseconds(100);
 
 Clock::time_point After(double seconds) {
     return Clock::now() +
@@ -86,6 +84,7 @@ int32_t CliSession::OnFound(int32_t code, const char* text, const void* record, 
         if (NoteProbeReport(code, text, session->m_facts)) return 0;
     }
     if (record == nullptr) return 0;
+    session->m_windows.AnswerHeard(Clock::now());
     FoundDevice found;
     std::memcpy(&found.record, record, sizeof found.record);
     found.adapter = session->AdapterOf(found.record);
@@ -135,12 +134,13 @@ std::string CliSession::AdapterOf(const DeviceRecord& record) const {
 void CliSession::Probe(VeskorHandle channel) {
     if (m_adapters.size() <= 1) {
         VeskorSearch(channel);
-        return;
+    } else {
+        for (const AdapterEntry& adapter : m_adapters) {
+            VeskorSetLocalInterface(&adapter.addressBlock, adapter.addressCount);
+            VeskorSearch(channel);
+        }
     }
-    for (const AdapterEntry& adapter : m_adapters) {
-        VeskorSetLocalInterface(&adapter.addressBlock, adapter.addressCount);
-        VeskorSearch(channel);
-    }
+    m_windows.ProbeSent(Clock::now());
 }
 
 bool CliSession::Collect(Clock::time_point until,
@@ -175,17 +175,33 @@ void CliSession::Search(const SearchRounds& rounds,
         m_toReport.clear();
         m_facts = {};
     }
+    m_windows.Reset();
+    const auto start = Clock::now();
     const auto deadline = rounds.seconds ? After(*rounds.seconds) : Clock::time_point::max();
+    // With a time given, the rounds stop early enough for their last answers to come in by
+    // then (the first round is always sent whole).
+    const auto lastProbeBy = [&] { return deadline - m_windows.Tail(); };
     for (int cycle = 0; rounds.seconds || cycle < rounds.cycles; ++cycle) {
         Probe(m_multicast);
         if (rounds.alongside) rounds.alongside();
-        if (!Collect(std::min(deadline, Clock::now() + rounds.interval), onFound, done)) return;
+        if (!Collect(std::min(lastProbeBy(), Clock::now() + rounds.interval), onFound, done))
+            return;
         Probe(m_broadcast);
-        if (Clock::now() >= deadline) break;
+        if (Clock::now() >= lastProbeBy()) break;
         // The next round's probe follows at once, as in the wizard.
         if (!Collect(Clock::now(), onFound, done)) return;
     }
-    Collect(rounds.seconds ? deadline : Clock::now() + kLastAnswers, onFound, done);
+    if (rounds.seconds) {
+        if (!Collect(deadline, onFound, done)) return;
+    } else {
+        // The end moves later when the first answer shows a slow link.
+        for (auto end = m_windows.End(); end && Clock::now() < *end; end = m_windows.End())
+            if (!Collect(*end, onFound, done)) return;
+    }
+    if (const auto end = m_windows.End(); end && *end > deadline) {
+        std::lock_guard lock(m_mutex);
+        m_facts.secondsNeeded = std::chrono::duration<double>(*end - start).count();
+    }
 }
 
 SearchFacts CliSession::Facts() {

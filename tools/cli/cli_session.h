@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "discovery/adapter_table.h"
+#include "discovery/answer_windows.h"
 #include "discovery/search_diagnosis.h"
 #include "veskor.h"
 
@@ -34,7 +35,8 @@ struct FoundDevice {
 };
 
 // How long a search probes: the wizard's rounds (a multicast probe, a pause, a broadcast
-// probe) or, with seconds, rounds until that time is up.
+// probe), after which it waits for the last probes' answers; or, with seconds, rounds until
+// that time is up, the last early enough for its answers to come in by then.
 struct SearchRounds {
     int cycles = 5;
     std::chrono::milliseconds interval{200};
@@ -60,10 +62,10 @@ public:
     // Every adapter of the PC, searched or not: the subnets and addresses that are its own.
     const AdapterTable& PcAdapters() const { return m_pcAdapters; }
 
-    // Forgets what earlier searches found, then probes in rounds. onFound runs on the calling
-    // thread for every device on its first answer, as soon as it is in, and again whenever
-    // another MAC address answers to its id; the search ends early once done() is true
-    // (checked after every such report and every probe).
+    // Forgets what earlier searches found, then probes in rounds and waits for their answers.
+    // onFound runs on the calling thread for every device on its first answer, as soon as it is in,
+    // and again whenever another MAC address answers to its id; the search ends early once done()
+    // is true (checked after every such report and every probe).
     void Search(
         const SearchRounds& rounds, const std::function<void(const FoundDevice&)>& onFound,
         const std::function<bool()>& done = [] { return false; });
@@ -108,6 +110,7 @@ private:
     std::unordered_map<std::string, std::size_t> m_deviceIndex;  // id -> m_devices
     std::deque<std::size_t> m_toReport;  // m_devices (new or with a new MAC) for onFound
     SearchFacts m_facts;                 // of the running or last search
+    AnswerWindows m_windows{std::chrono::milliseconds(VESKOR_ANSWER_WINDOW_MS)};
     std::vector<CommandReply> m_replies;
     std::chrono::steady_clock::time_point m_commandSent;
     std::chrono::steady_clock::duration m_exchangeWindow{};  // how long a command is tried

@@ -110,7 +110,11 @@ int RunSearch(Arguments& arguments) {
     // A camera seen with the settings an earlier command asked for confirms that change.
     if (std::string logError; !ConfirmFoundChanges(found, "search", logError))
         ReportChangeLogFailure("search", logError);
-    if (!found.empty() || onvifAlone) return kExitOk;
+    if (!found.empty() || onvifAlone) {
+        if (const std::string warning = ShortSearchWarning(session->Facts()); !warning.empty())
+            std::fprintf(stderr, "orvane-cli search: %s\n", warning.c_str());
+        return kExitOk;
+    }
     const SearchDiagnosis why = DiagnoseEmptySearch(session->Facts(), DiagnosisFront::kCommandLine);
     const int status = Failure("search", "no device answered. " + why.summary);
     for (const std::string& line : why.details) std::fprintf(stderr, "  %s\n", line.c_str());

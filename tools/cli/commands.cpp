@@ -46,10 +46,12 @@ const CliCommand kCommands[] = {
      "  without --interface every adapter with an IPv4 address is searched and each line\n"
      "  names the adapter whose subnet holds the camera (adapter=- when none does); lines\n"
      "  come out as cameras answer; the search takes the wizard's rounds (INTERVAL and\n"
-     "  MAX_TIMES in settings.ini, about 1 s) unless --seconds is given; when none answers,\n"
-     "  stderr says why as far as the search can tell (exit status 1); ONVIF devices are\n"
-     "  looked for beside (WS-Discovery): source=veskor, both (with the ONVIF endpoint) or,\n"
-     "  for an ONVIF device alone, listed at the end, onvif; --no-onvif leaves them out",
+     "  MAX_TIMES in settings.ini, about 1 s) and their answers' window (0.5 s and the round\n"
+     "  trip) unless --seconds is given; when none answers, stderr says why as far as the\n"
+     "  search can tell (exit status 1), also a --seconds too short for answers; ONVIF\n"
+     "  devices are looked for beside (WS-Discovery): source=veskor, both (with the ONVIF\n"
+     "  endpoint) or, for an ONVIF device alone, listed at the end, onvif; --no-onvif\n"
+     "  leaves them out",
      "lists the devices that answer a search, one line each", RunSearch},
     {"set-network",
      "ID (--ip A --mask M --gateway G|none | --dhcp) " ORVANE_DEVICE_COMMAND_TAIL

@@ -5,8 +5,6 @@
 // then printed again.
 
 #include <cstddef>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "discovery/device_flags.h"
@@ -14,23 +12,20 @@
 
 class FlaggedDevices {
 public:
-    explicit FlaggedDevices(std::vector<PcAddress> pc) : m_pc(std::move(pc)) {}
+    explicit FlaggedDevices(std::vector<PcAddress> pc) : m_flags(std::move(pc)) {}
 
     struct Line {
         const FoundDevice* device;  // valid until the next Take
         DeviceFlags flags;
     };
     // Takes a report of the search and returns the lines to print: the reported device when it
-    // is new or its flags changed, then every earlier one whose flags changed.
+    // is new or its flags changed, then every earlier one whose flags changed. The work is the
+    // same whatever the number of devices listed before.
     std::vector<Line> Take(const FoundDevice& report);
     // The devices listed, in the order of their first answer.
     const std::vector<FoundDevice>& Devices() const { return m_devices; }
 
 private:
-    std::vector<PcAddress> m_pc;
-    std::vector<FoundDevice> m_devices;
-    std::vector<ListedDevice> m_listed;
-    std::vector<DeviceFlags> m_printed;
-    std::vector<bool> m_shown;
-    std::unordered_map<std::string, std::size_t> m_index;  // id -> m_devices
+    DeviceFlagTable m_flags;
+    std::vector<FoundDevice> m_devices;  // in m_flags' order
 };

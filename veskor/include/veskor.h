@@ -87,6 +87,9 @@ typedef int32_t (*VeskorCallback)(int32_t code, const char* text, const void* re
 #define VESKOR_PROBE_HEARD 1
 #define VESKOR_PROBE_NOT_SENT 2
 
+/* The answer window that VeskorSearch asks devices to spread their answers over. */
+#define VESKOR_ANSWER_WINDOW_MS 500
+
 /* An open channel; opaque, non-null when open. */
 typedef void* VeskorHandle;
 
@@ -111,7 +114,9 @@ VESKOR_API int32_t VeskorSetReplyHandler(VeskorHandle handle, VeskorCallback cal
 VESKOR_API void VeskorSetLocalInterface(const AddressBlock* block, int32_t count);
 
 /* Sends one probe. One that cannot be sent is reported to the search callback, on the
- * channel's receive thread, as VESKOR_PROBE_NOT_SENT. */
+ * channel's receive thread, as VESKOR_PROBE_NOT_SENT. Devices may answer it at any moment within
+ * VESKOR_ANSWER_WINDOW_MS of its arrival, so a search expects answers until that long after its
+ * last probe, plus the link's round trip. */
 VESKOR_API void VeskorSearch(VeskorHandle handle);
 
 /* Starts a command. 0: taken (the first datagram left); -1: bad arguments or nothing could be

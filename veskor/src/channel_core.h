@@ -40,7 +40,7 @@ public:
     static constexpr std::size_t kMaxOpenCommands = 32;
     // Devices that understand it answer a search at a random moment within this window, so
     // that hundreds of answers do not overflow a receive buffer of the system's default size.
-    static constexpr std::uint16_t kAnswerWindowMs = 500;
+    static constexpr std::uint16_t kAnswerWindowMs = VESKOR_ANSWER_WINDOW_MS;
 
     // tries: how often a command is tried before it is given up (clamped to 1..kMaxTries).
     explicit ChannelCore(int tries);

@@ -1,0 +1,59 @@
+#include "discovery/answer_windows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Clock = AnswerWindows::Clock;
+using std::chrono::milliseconds;
+
+TEST(AnswerWindows, TheEndIsTheLastProbePlusTheWindowPlusTheRoundTrip) {
+    const Clock::time_point t0{};
+    struct Case {
+        const char* name;
+        std::vector<int> probes;   // ms after t0
+        std::vector<int> answers;  // ms after t0
+        int end;                   // ms after t0, -1: none
+    };
+    const Case cases[] = {
+        {"no probe yet", {}, {}, -1},
+        {"nothing answered: the least round trip", {0, 200, 1000}, {}, 1000 + 500 + 100},
+        {"a fast answer: still the least round trip", {0, 1000}, {30}, 1000 + 500 + 100},
+        {"the first answer shows a slow link", {0, 1000}, {700, 40}, 1000 + 500 + 700},
+        {"no link is assumed slower than 2 s", {0, 1000}, {5000}, 1000 + 500 + 2000},
+        // An answer before our first probe answers another PC's search.
+        {"an answer before the first probe", {100, 300}, {50}, 300 + 500 + 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnswerWindows windows(milliseconds(500));
+        for (int at : c.answers)
+            if (c.probes.empty() || at < c.probes.front())
+                windows.AnswerHeard(t0 + milliseconds(at));
+        for (int at : c.probes) windows.ProbeSent(t0 + milliseconds(at));
+        for (int at : c.answers)
+            if (!c.probes.empty() && at >= c.probes.front())
+                windows.AnswerHeard(t0 + milliseconds(at));
+        const auto end = windows.End();
+        if (c.end < 0) {
+            EXPECT_FALSE(end);
+            continue;
+        }
+        ASSERT_TRUE(end);
+        EXPECT_EQ(*end, t0 + milliseconds(c.end));
+        EXPECT_EQ(windows.Tail(), *end - (t0 + milliseconds(c.probes.back())));
+    }
+}
+
+TEST(AnswerWindows, ResetForgetsTheEarlierSearch) {
+    const Clock::time_point t0{};
+    AnswerWindows windows(milliseconds(500));
+    windows.ProbeSent(t0);
+    windows.AnswerHeard(t0 + milliseconds(900));
+    windows.Reset();
+    EXPECT_FALSE(windows.End());
+    windows.ProbeSent(t0 + milliseconds(2000));
+    EXPECT_EQ(*windows.End(), t0 + milliseconds(2000 + 500 + 100));
+}
+
+}  // namespace
