@@ -48,12 +48,21 @@ for delay in 400 700; do
     --forge-refusals || status=1
   LAB_OUT=stdout expect_exit "set-name beside a forger, camera delay $delay ms" 0 \
     in_pc set-name SLOW "Late$delay" --user admin --json
-  jq -e '.outcome == "done" and .replies[0].code == 401 and
-    (.replies | map(select(.proven and .code == 200)) | length) == 1' <<<"$out" >/dev/null ||
+  # Done by the camera's proven 200 or, should the search see the change first, by the search.
+  jq -e '.outcome == "done" and .verified and .replies[0].code == 401' <<<"$out" >/dev/null ||
     fail "set-name beside a forger and a camera $delay ms slow reported: $out"
   [[ $(name_of SLOW) == "Late$delay" ]] || fail "set-name beside a forger ($delay ms) did not rename"
   stop_cameras
 done
+
+# A forger refuses at once, and the camera's own reply never proves itself: the search after
+# the refusal shows the change, so it was made.
+start_camera BADP 10.77.3.30 --bad-reply-proof && start_camera BADP 10.77.3.31 \
+  --forge-refusals || status=1
+expect_exit "set-name beside a forger, no proven reply" 0 in_pc set-name BADP Seen --user admin
+grep -q '^a refusal came, but the camera shows the change: done and verified$' <<<"$out" ||
+  fail "set-name beside a forger without a proven reply printed: $out"
+stop_cameras
 
 # A value the camera cannot take (its subnet's broadcast address): rejected with 400, a status
 # of its own, and said so.
