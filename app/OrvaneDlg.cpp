@@ -1,9 +1,11 @@
 #include "app/OrvaneDlg.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -23,6 +25,8 @@
 #include "pages/wizard_page.h"
 #include "platform/dialog_builder.h"
 #include "platform/dialog_units.h"
+#include "platform/message_box.h"
+#include "platform/tab_order.h"
 #include "platform/translate.h"
 #include "platform/ui_map.h"
 #include "res/bitmaps.h"
@@ -66,6 +70,18 @@ float ScaleFactor(const std::string& scale) {
     const float factor = static_cast<float>(ParseDecimal(scale)) / 100.0f;
     return factor < 1.0f ? 1.0f : factor;
 }
+
+}  // namespace
+
+float FittingScaleFactor(float factor, QSize design, QSize available) {
+    if (available.isEmpty() || design.isEmpty()) return factor;
+    // The largest factor of the design that fits, never below the design itself.
+    const float fits = std::min(static_cast<float>(available.width()) / design.width(),
+                                static_cast<float>(available.height()) / design.height());
+    return std::max(1.0f, std::min(factor, fits));
+}
+
+namespace {
 
 QString Translated(const char* text) {
     return QString::fromStdString(LookupText(text));
@@ -114,8 +130,9 @@ COrvaneDlg::COrvaneDlg(FrameServices services)
     m_btnCancel = qobject_cast<CxSkinButton*>(ControlById(m_client, kCancelId));
     connect(m_btnBack, &QAbstractButton::clicked, this, &COrvaneDlg::OnBack);
     connect(m_btnNext, &QAbstractButton::clicked, this, &COrvaneDlg::OnNext);
-    connect(m_btnCancel, &QAbstractButton::clicked, this, [this] { done(0); });
-    // No key ends a page or the wizard: Escape and Enter are swallowed everywhere in it.
+    connect(m_btnCancel, &QAbstractButton::clicked, this, &COrvaneDlg::OnCancel);
+    // Enter and Escape are the frame's wherever the focus is in it: Next (or the focused
+    // button) and Cancel; no page ends on them by itself.
     qApp->installEventFilter(this);
     OnInitDialog();
 }
@@ -134,13 +151,29 @@ void COrvaneDlg::OnInitDialog() {
     // is what lies inside the painted caption and borders. The pages keep the height they
     // were designed for: the scaled height less 50, which reaches under the top of the button
     // row (the buttons stay above them); their width is the client area's.
-    const float factor = ScaleFactor(m_services.readSetting("SCALE"));
     const QSize design = size();
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    const float factor =
+        FittingScaleFactor(ScaleFactor(m_services.readSetting("SCALE")), design, screenArea.size());
     const QSize outer(static_cast<int>(design.width() * factor),
                       static_cast<int>(design.height() * factor));
-    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
-    setGeometry(QRect(screenArea.topLeft(), outer));
-    m_client->setGeometry(Measure(m_metrics, outer).client);
+    // Centred on the screen it opens on.
+    QRect placed(QPoint(0, 0), outer);
+    placed.moveCenter(screenArea.center());
+    setGeometry(placed);
+    const PaintedFrame painted = Measure(m_metrics, outer);
+    m_client->setGeometry(painted.client);
+    // The close button at the caption's right end asks as Cancel does.
+    m_btnClose = new QToolButton(this);
+    m_btnClose->setText(QString::fromUtf8("\u00D7"));
+    m_btnClose->setToolTip(Translated("Close"));
+    m_btnClose->setFocusPolicy(Qt::NoFocus);
+    m_btnClose->setStyleSheet(
+        "QToolButton { color: white; background: transparent; border: none; font: bold 16px; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 50); }");
+    const int closeSize = painted.caption - 6;
+    m_btnClose->setGeometry(outer.width() - painted.side - closeSize - 3, 3, closeSize, closeSize);
+    connect(m_btnClose, &QToolButton::clicked, this, &COrvaneDlg::OnCancel);
     m_rcPage = QRect(0, 0, m_client->width(), outer.height() - kPageAboveBottom);
 
     // Without sockets no page is made; Cancel still ends the wizard.
@@ -163,6 +196,36 @@ void COrvaneDlg::OnInitDialog() {
     for (QWidget* button : {m_btnBack, m_btnNext, m_btnCancel}) button->raise();
     m_btnBack->setEnabled(false);
     SkinButtons();
+    OrderTabChain();
+    FocusPage(kWelcomePage);
+}
+
+void COrvaneDlg::showEvent(QShowEvent* event) {
+    CWizardFrame::showEvent(event);
+    // The focus given while the window was hidden did not take.
+    if (!event->spontaneous() && m_pages[0]) FocusPage(m_nShownPage);
+}
+
+void COrvaneDlg::OrderTabChain() {
+    QList<QWidget*> chain;
+    for (QDialog* page : m_pages) chain << ControlsInPlaceOrder(page);
+    chain << m_btnBack << m_btnNext << m_btnCancel;
+    for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+}
+
+void COrvaneDlg::FocusPage(int index) {
+    QDialog* page = m_pages[index];
+    QWidget* focus = focusWidget();
+    if (focus && page->isAncestorOf(focus) && focus->isVisible()) return;  // the page chose
+    for (QWidget* control : ControlsInPlaceOrder(page)) {
+        const auto* button = qobject_cast<CxSkinButton*>(control);
+        if (control->isVisible() && control->isEnabled() &&
+            !(button && button->GetKind() == CxSkinButton::kPushButton)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    if (m_btnNext->isVisible() && m_btnNext->isEnabled()) m_btnNext->setFocus(Qt::TabFocusReason);
 }
 
 void COrvaneDlg::PlaceButtons() {
@@ -183,6 +246,8 @@ void COrvaneDlg::ShowPage(int index) {
     page->show();
     page->setGeometry(m_rcPage);
     page->update();
+    m_nShownPage = index;
+    FocusPage(index);
     UiMapPageShown(page, index);
 }
 
@@ -212,7 +277,12 @@ void COrvaneDlg::OnNext() {
         HidePage(1);
     } else if (g_nNextPage == 3) {
         CopyChannelsToSettingsPage();
-        if (m_pSettingsPage->ApplySettings() == 0) return;
+        // In flight from before the page sends: its answer may come while the page still asks.
+        m_bCommandInFlight = true;
+        if (m_pSettingsPage->ApplySettings() == 0) {
+            m_bCommandInFlight = false;
+            return;
+        }
         HidePage(2);
         ShowPage(3);
         m_btnCancel->setText(Translated("Finish"));
@@ -257,7 +327,40 @@ void COrvaneDlg::ShowWifiPage(bool show) {
     for (QWidget* button : {m_btnBack, m_btnNext, m_btnCancel}) button->setVisible(!show);
 }
 
+void COrvaneDlg::OnCancel() {
+    if (MayQuit()) done(0);
+}
+
+bool COrvaneDlg::MayQuit() {
+    if (!m_pages[0]) return true;
+    const char* question = nullptr;
+    if (m_bCommandInFlight)
+        question = TextKey(
+            "The camera has not answered the new settings yet. It may still take them, but the "
+            "wizard will no longer check where it went. Quit the wizard?");
+    else if (m_nShownPage != kWelcomePage && m_nShownPage != kCompletionPage)
+        question = TextKey("Quit the wizard?");
+    return !question || ShowMessageBox(this, LookupText(question), LookupText(m_strTitle),
+                                       MessageBoxButtons::OkCancel) == kMessageBoxOk;
+}
+
+void COrvaneDlg::OnEnter() {
+    auto* focused = qobject_cast<CxSkinButton*>(focusWidget());
+    if (focused && focused->window() == this && focused->GetKind() == CxSkinButton::kPushButton) {
+        if (focused->isVisible() && focused->isEnabled()) focused->click();
+        return;
+    }
+    if (m_btnNext->isVisible() && m_btnNext->isEnabled()) m_btnNext->click();
+}
+
+void COrvaneDlg::closeEvent(QCloseEvent* event) {
+    // The window's close button and the desktop's close ask as Cancel does.
+    event->ignore();
+    OnCancel();
+}
+
 void COrvaneDlg::ForwardApplyResult(int success) {
+    m_bCommandInFlight = false;
     if (!m_pCompletionPage) return;
     m_pCompletionPage->SetResult(success, FieldText(m_device.ip),
                                  ParsePortText(FieldText(m_device.port)).value_or(0));
@@ -298,8 +401,18 @@ void COrvaneDlg::OnDestroy() {
 bool COrvaneDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return ||
+            key->key() == Qt::Key_Enter) {
+            // A held key repeats: one Next, one question.
+            if (!key->isAutoRepeat()) {
+                if (key->key() != Qt::Key_Escape)
+                    OnEnter();
+                else if (m_btnCancel->isVisible())
+                    OnCancel();
+            }
+            return true;
+        }
     }
     return CWizardFrame::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "base/ini_file.h"
@@ -52,10 +53,53 @@ std::string ReadSideFile(const std::vector<std::string>& dirs, const std::string
     return {};
 }
 
+std::vector<std::string> LocaleLanguages(const char* language, const char* lcAll,
+                                         const char* lcMessages, const char* lang) {
+    const auto set = [](const char* v) { return v != nullptr && *v != '\0'; };
+    const char* locale = set(lcAll) ? lcAll : set(lcMessages) ? lcMessages : set(lang) ? lang : "";
+    const std::string localeName = locale;
+    // The C locale is English whatever LANGUAGE says, as gettext has it.
+    if (localeName.empty() || localeName == "C" || localeName == "POSIX" ||
+        localeName.rfind("C.", 0) == 0)
+        return {};
+    std::vector<std::string> names;
+    std::string list = set(language) ? std::string(language) + ":" + localeName : localeName;
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        // ll_CC.encoding@modifier: ll_CC, then ll.
+        std::string name = list.substr(start, end - start);
+        name = name.substr(0, name.find_first_of(".@"));
+        for (const std::string& candidate : {name, name.substr(0, name.find('_'))}) {
+            const bool usable = !candidate.empty() && candidate != "C" && candidate != "POSIX" &&
+                                candidate.find('/') == std::string::npos;
+            if (usable && std::find(names.begin(), names.end(), candidate) == names.end())
+                names.push_back(candidate);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+std::vector<std::string> StringFileNames() {
+    std::vector<std::string> files{"config.ini"};
+    for (const std::string& language :
+         LocaleLanguages(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                         std::getenv("LANG")))
+        files.push_back("config." + language + ".ini");
+    if (std::find(files.begin(), files.end(), "config.en.ini") == files.end())
+        files.push_back("config.en.ini");
+    return files;
+}
+
 std::string LookupTextIn(const std::string& dir, const std::string& key) {
     if (key.empty()) return key;
-    std::string value = ReadSideFile(SideFileDirectories(dir), "config.ini", "String", key);
-    return value.empty() ? key : value;
+    const std::vector<std::string> dirs = SideFileDirectories(dir);
+    for (const std::string& file : StringFileNames()) {
+        std::string value = ReadSideFile(dirs, file, "String", key);
+        if (!value.empty()) return value;
+    }
+    return key;
 }
 
 std::string LookupText(std::string key) {

@@ -40,10 +40,26 @@ std::vector<std::string> SideFileDirectories(const std::string& moduleDir);
 std::string ReadSideFile(const std::vector<std::string>& dirs, const std::string& name,
                          const std::string& section, const std::string& key);
 
-// The translation of an English user-interface text from config.ini (looked for as above, for
-// the program in g_strModuleDir, or in `dir`); the key itself when no file has a non-empty value
-// for it. The empty key gives the empty text.
+// The languages of the user's locale for the string files, most wanted first: the entries of
+// LANGUAGE, then the first set of LC_ALL, LC_MESSAGES and LANG, each as ll_CC and then ll
+// (encoding and modifier dropped). None for the C or POSIX locale, whatever LANGUAGE says.
+std::vector<std::string> LocaleLanguages(const char* language, const char* lcAll,
+                                         const char* lcMessages, const char* lang);
+
+// The string files a text is looked for in, in order: config.ini (the user's own wording wins),
+// config.LANG.ini for each language of the locale, and config.en.ini, the English texts as
+// shown, which every language falls back on.
+std::vector<std::string> StringFileNames();
+
+// The translation of an English user-interface text: the first non-empty value for it in the
+// string files (StringFileNames), each looked for as above, for the program in g_strModuleDir
+// or in `dir`; the key itself when no file has one. The empty key gives the empty text.
 std::string LookupText(std::string key);
+// Marks an English text that is looked up later, through a variable: it changes nothing, and
+// tells the check of the shipped string files that the text is a key.
+constexpr const char* TextKey(const char* text) {
+    return text;
+}
 std::string LookupTextIn(const std::string& dir, const std::string& key);
 
 // The raw value of a key in settings.ini (looked for as above, for the running program or the

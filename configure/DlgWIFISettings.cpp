@@ -71,14 +71,18 @@ struct Column {
     bool translated;
 };
 constexpr Column kColumns[] = {
-    {"NO.", Qt::AlignHCenter, false},        {"Wifi Name", Qt::AlignLeft, true},
-    {"Sig...", Qt::AlignHCenter, true},      {"Secuty Type", Qt::AlignHCenter, true},
-    {"Secuty Mode", Qt::AlignHCenter, true}, {"Channel", Qt::AlignHCenter, true},
+    {"NO.", Qt::AlignHCenter, false},
+    {TextKey("Wifi Name"), Qt::AlignLeft, true},
+    {TextKey("Sig..."), Qt::AlignHCenter, true},
+    {TextKey("Secuty Type"), Qt::AlignHCenter, true},
+    {TextKey("Secuty Mode"), Qt::AlignHCenter, true},
+    {TextKey("Channel"), Qt::AlignHCenter, true},
 };
 
 // The choices whose names the string file translates; the security names stand as they are.
-const std::set<std::string> kTranslatedChoices = {"Disable", "Enable", "Infrustructure",
-                                                  "Point To Point", "None"};
+const std::set<std::string> kTranslatedChoices = {TextKey("Disable"), TextKey("Enable"),
+                                                  TextKey("Infrustructure"),
+                                                  TextKey("Point To Point"), TextKey("None")};
 
 QString Translated(const char* text) {
     return QString::fromStdString(LookupText(text));
@@ -112,10 +116,10 @@ DlgWIFISettings::DlgWIFISettings(QWidget* parent, WifiPageServices services)
     SetupList();
     StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, kSettingsGroup)));
     FillCombos();
-    const std::pair<int, const char*> buttons[] = {{kWifiCheck, "Wifi Check"},
-                                                   {kSearchWifi, "Search WIFI"},
-                                                   {kApply, "Apply"},
-                                                   {kReturn, "Return"}};
+    const std::pair<int, const char*> buttons[] = {{kWifiCheck, TextKey("Wifi Check")},
+                                                   {kSearchWifi, TextKey("Search WIFI")},
+                                                   {kApply, TextKey("Apply")},
+                                                   {kReturn, TextKey("Return")}};
     for (const auto& [id, caption] : buttons) {
         auto* button = qobject_cast<CxSkinButton*>(ControlById(this, id));
         button->ApplySkinInPlace(138);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/settings.h"
 #include "base/text_field.h"
 
 std::array<int, 6> WifiListColumnWidths(int scalePercent) {
@@ -40,13 +41,13 @@ WifiCheckResult RunWifiCheck(const WifiCheckCalls& calls) {
 const char* WifiCheckMessage(uintptr_t result) {
     switch (result) {
         case kWifiCheckSucceeded:
-            return "Wifi setting success";
+            return TextKey("Wifi setting success");
         case kWifiCheckFailed:
-            return "Wifi setting falure";
+            return TextKey("Wifi setting falure");
         case kWifiCheckOnWifi:
-            return "Device's work mode is wifi,can't check wifi";
+            return TextKey("Device's work mode is wifi,can't check wifi");
         case kWifiCheckNoNetAttr:
-            return "Get Network attribute failure";
+            return TextKey("Get Network attribute failure");
         default:
             return nullptr;
     }

@@ -10,8 +10,10 @@
 
 namespace {
 
-CHyperLink::Colours g_colours = {QColor(0, 0, 255), QColor(0, 128, 128), QColor(128, 0, 128),
-                                 QColor(255, 0, 0)};
+// Light tones that read on the dark pages (at least 4.5:1 against their backgrounds): blue for
+// a link, cyan while active, lilac once visited, salmon under the mouse.
+CHyperLink::Colours g_colours = {QColor(110, 180, 255), QColor(120, 220, 220),
+                                 QColor(200, 160, 255), QColor(255, 150, 120)};
 std::optional<QCursor> g_cursor;
 
 }  // namespace

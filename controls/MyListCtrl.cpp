@@ -15,6 +15,7 @@ const QColor kListBackground(69, 69, 69);
 const QColor kGridColour(100, 100, 100);
 constexpr int kCellPadding = 4;
 constexpr int kMarkWidth = 3;
+const QColor kFocusColour(230, 230, 230);
 
 }  // namespace
 
@@ -35,6 +36,17 @@ CMyListCtrl::CMyListCtrl(QWidget* parent) : QTreeView(parent), m_header(new CSki
     horizontalScrollBar()->setTracking(true);
     // Every paint covers the whole damaged area, so nothing needs erasing first.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CMyListCtrl::focusInEvent(QFocusEvent* e) {
+    QTreeView::focusInEvent(e);
+    viewport()->update();  // the focus mark
+}
+
+void CMyListCtrl::focusOutEvent(QFocusEvent* e) {
+    QTreeView::focusOutEvent(e);
+    viewport()->update();
 }
 
 int CMyListCtrl::InsertColumn(int column, const QString& title, Qt::Alignment alignment,
@@ -129,6 +141,18 @@ void CMyListCtrl::paintEvent(QPaintEvent* e) {
     QPainter target(viewport());
     CHiMemDC memory(target, e->rect(), kListBackground);
     drawTree(&memory.Painter(), e->region());
+    // The focus mark: a light frame round the rows and a dotted one round the current row, right
+    // of the rows' marks.
+    if (!hasFocus()) return;
+    QPainter& painter = memory.Painter();
+    painter.setPen(kFocusColour);
+    painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return;
+    const QRect row = visualRect(m_rows.index(current.row(), 0));
+    painter.setPen(QPen(kFocusColour, 1, Qt::DotLine));
+    painter.drawRect(
+        QRect(kMarkWidth + 1, row.top(), viewport()->width() - kMarkWidth - 3, row.height() - 2));
 }
 
 // Rows are drawn here rather than by the item delegate: a list that grows by one row per

@@ -47,7 +47,7 @@ public:
 
 signals:
     // A mouse click, double click or right click on the list, with the row hit (-1 below the
-    // rows). Selection moved by the keyboard reports nothing.
+    // rows). The selection itself, however it moves, is the selection model's to report.
     void ItemClicked(int row);
     void ItemDoubleClicked(int row);
     void ItemRightClicked(int row);
@@ -58,6 +58,8 @@ protected:
                  const QModelIndex& index) const override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     int RowAt(const QPoint& viewportPoint) const;

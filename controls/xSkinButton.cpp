@@ -16,6 +16,8 @@ namespace {
 constexpr int kNormalFace = 0;
 constexpr int kHoverFace = 2;
 constexpr int kCaptionTop = 7;
+// How far inside the face the focus mark runs when the skin gives no margin.
+constexpr int kFocusInset = 3;
 constexpr int kButtonDownMessage = 513;
 constexpr int kButtonUpMessage = 514;
 // The hover look when the skin has no hover image of its own: the normal face, lightened.
@@ -146,9 +148,11 @@ void CxSkinButton::paintEvent(QPaintEvent*) {
         // A pushed or checked button keeps the face it showed before.
         if (!isDown() && !m_bCheck) m_nLastFace = m_bHover ? kHoverFace : kNormalFace;
         DrawFace(painter, m_nLastFace);
-        if (hasFocus() && m_nMargin > 0) {
+        // The focus mark: a dotted line in the caption's colour inside the face's edge.
+        if (hasFocus()) {
+            const int inset = std::max<int>(m_nMargin, kFocusInset);
             painter.setPen(QPen(m_crText, 1, Qt::DotLine));
-            painter.drawRect(rect().adjusted(m_nMargin, m_nMargin, -m_nMargin - 1, -m_nMargin - 1));
+            painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
         }
     }
     caption.setTop(caption.top() + kCaptionTop);

@@ -61,6 +61,7 @@ struct Column {
 constexpr Column kColumns[] = {{"NO", 30},           {"IP Address", 145}, {"Name", 80},
                                {"MAC Address", 160}, {"UID", 160},        {"Version", 160},
                                {"port", 55}};
+constexpr int kAddressColumn = 1;
 constexpr int kUidColumn = 4;
 
 constexpr std::size_t kNameBytes = 41;
@@ -78,13 +79,13 @@ QString Text(const std::string& utf8) {
 const char* FlagExplanation(DeviceFlag flag) {
     switch (flag) {
         case kFlagAddressConflict:
-            return "Address conflict: another device answers at this address.";
+            return TextKey("Address conflict: another device answers at this address.");
         case kFlagSharedId:
-            return "Shared id: more than one device answers to this id.";
+            return TextKey("Shared id: more than one device answers to this id.");
         case kFlagOtherSubnet:
-            return "Other subnet: Next gives it an address the PC can reach.";
+            return TextKey("Other subnet: Next gives it an address the PC can reach.");
         case kFlagDhcp:
-            return "DHCP: the camera takes its address from a DHCP server.";
+            return TextKey("DHCP: the camera takes its address from a DHCP server.");
     }
     return "";
 }
@@ -108,17 +109,18 @@ QColor FlagMark(DeviceFlags flags) {
 // The mark of a device that speaks ONVIF, violet, unless a flag's colour says more.
 const QColor kOnvifMark(200, 150, 255);
 // What the hint line's tooltip and Next say of an ONVIF device alone.
-constexpr const char* kOnvifSettingsElsewhere =
+constexpr const char* kOnvifSettingsElsewhere = TextKey(
     "This device answers ONVIF discovery, not the search of this wizard, which cannot change its "
-    "network settings yet. Double-click its row to open its own web page and change them there.";
+    "network settings yet. Double-click its row to open its own web page and change them there.");
 
 const char* SourceExplanation(DeviceSource source) {
     switch (source) {
         case DeviceSource::kBoth:
-            return "Also an ONVIF device: it answers WS-Discovery too.";
+            return TextKey("Also an ONVIF device: it answers WS-Discovery too.");
         case DeviceSource::kOnvif:
-            return "ONVIF device: it answers WS-Discovery, not this wizard's search; its network "
-                   "settings are changed on its own web page (double-click the row).";
+            return TextKey(
+                "ONVIF device: it answers WS-Discovery, not this wizard's search; its network "
+                "settings are changed on its own web page (double-click the row).");
         case DeviceSource::kVeskor:
             break;
     }
@@ -199,14 +201,40 @@ void CDlgSearchIP::SetupList() {
     m_list->SetBkColor(kListGrey);
     m_list->SetTextBkColor(kListGrey);
     m_list->SetTextColor(Qt::white);
+    // A click below the rows chooses nothing; any other choice comes as a selection.
     connect(m_list, &CMyListCtrl::ItemClicked, this, [this](int row) {
         if (row == -1) m_list->SetSelectionMark(-1);
-        SelectDevice(row == -1 ? -1 : m_list->GetSelectionMark());
     });
     connect(m_list, &CMyListCtrl::ItemDoubleClicked, this, &CDlgSearchIP::OpenWebPage);
     connect(m_list, &CMyListCtrl::ItemRightClicked, this, &CDlgSearchIP::ShowRowMenu);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &CDlgSearchIP::ShowSelectedRowHint);
+            &CDlgSearchIP::OnSelectionChanged);
+}
+
+std::string CDlgSearchIP::RowKey(int row) const {
+    if (const OnvifDevice* device = OnvifRow(row)) return "onvif " + device->endpoint;
+    const DeviceRecord* record = m_table.Entry(row);
+    return record ? "id " + DeviceId(*record) : std::string();
+}
+
+void CDlgSearchIP::OnSelectionChanged() {
+    const int row = m_list->GetSelectionMark();
+    // Rows taken away to be built anew keep the choice; only the user's own clears it.
+    if (row >= 0)
+        m_strChosenKey = RowKey(row);
+    else if (!m_bRebuildingRows)
+        m_strChosenKey.clear();
+    SelectDevice(row);
+    ShowSelectedRowHint();
+}
+
+void CDlgSearchIP::ReselectChosen() {
+    if (m_strChosenKey.empty() || m_list->GetSelectionMark() >= 0) return;
+    for (int row = 0; row < m_list->GetItemCount(); ++row) {
+        if (RowKey(row) != m_strChosenKey) continue;
+        m_list->SetSelectionMark(row);
+        return;
+    }
 }
 
 void CDlgSearchIP::FillAdapterBox(const AdapterSource& adapters) {
@@ -222,16 +250,19 @@ void CDlgSearchIP::StartSearch() {
     // starts the new search as soon as the wait is over.
     if (m_bStopping) return;
     m_table.ClearDevices();
-    m_rowFlags.clear();
     StopSearch();
     ++m_nSearchRun;
+    m_bSearching = true;
     RestoreHint();
     // The search thread binds the card chosen now, if this search opens the channels.
     const int chosen = m_adapterBox->currentIndex();
     m_strChosenAdapter = chosen < 0 ? std::string() : m_adapterBox->itemText(chosen).toStdString();
     WatchOnvif();
     m_hSearchThread = StartThread([this] { m_search.RunSearch(); });
-    if (m_hSearchThread) EnableNext(false);
+    if (!m_hSearchThread) {
+        m_bSearching = false;
+        RestoreHint();
+    }
 }
 
 void CDlgSearchIP::StopSearch() {
@@ -244,14 +275,15 @@ void CDlgSearchIP::StopSearch() {
 
 void CDlgSearchIP::SortDevices() {
     m_table.SortDevices();
-    m_list->SetSelectionMark(-1);
-    m_rowFlags.clear();  // the rows were built anew, unmarked
     UpdateFlags();
     UpdateOnvifRows();
 }
 
 void CDlgSearchIP::SelectDevice(int row) {
-    // An ONVIF device alone has no settings page here: Next says where they change.
+    // An ONVIF device alone has no settings page here: Next says where they change. Nothing
+    // chosen leaves the frame's camera as it was, with Next off. Rows built anew while the page
+    // is hidden leave the frame's Next, another page's now, alone.
+    if (!isVisible()) return;
     const bool onvif = OnvifRow(row) != nullptr;
     const DeviceRecord* record = onvif ? nullptr : m_table.Entry(row);
     if (record && m_pFrame) {
@@ -327,12 +359,20 @@ void CDlgSearchIP::AppendRow(int index, const DeviceRecord& record) {
                                  FieldText(record.version), FieldText(record.port)};
     for (int column = 1; column <= 6; ++column)
         m_list->SetItemText(index, column, Text(texts[column - 1]));
+    if (m_list->GetSelectionMark() < 0 && "id " + DeviceId(record) == m_strChosenKey)
+        m_list->SetSelectionMark(index);
 }
 
 void CDlgSearchIP::DeleteAllRows() {
+    m_bRebuildingRows = true;
     m_list->DeleteAllItems();
     m_rowSources.clear();
     m_onvifRows.clear();
+    m_rowFlags.clear();  // the rows are built anew, unmarked
+    // The list forgets its selection without a word: nothing is chosen until the chosen row
+    // is back.
+    SelectDevice(-1);
+    m_bRebuildingRows = false;
 }
 
 void CDlgSearchIP::HandOverChannels(VeskorHandle multicast, VeskorHandle broadcast) {
@@ -364,6 +404,11 @@ void CDlgSearchIP::ReportSearchEnd(const SearchFacts& facts) {
     // The page may be gone by the time the user-interface thread gets to it.
     PostToUiThread([page = QPointer<CDlgSearchIP>(this), run = m_nSearchRun, facts] {
         if (!page) return;
+        if (run == page->m_nSearchRun) {
+            page->m_bSearching = false;
+            page->ShowSelectedRowHint();
+            if (page->m_table.Count() == 0) page->RestoreHint();
+        }
         // A camera listed with the settings an earlier change asked for confirms that change;
         // the settings page says when the log cannot be written.
         std::vector<DeviceRecord> found;
@@ -396,6 +441,11 @@ void CDlgSearchIP::ShowHint(const QString& text, const QString& toolTip) {
 }
 
 void CDlgSearchIP::RestoreHint() {
+    // While a search runs the line says so, not yet what to do with the list.
+    if (m_bSearching) {
+        ShowHint(Text(LookupText("Searching...")), {});
+        return;
+    }
     if (!m_usualHint) return;
     QWidget* hint = ControlById(this, kHint);
     SetWindowText(hint, *m_usualHint);
@@ -414,7 +464,7 @@ void CDlgSearchIP::TakeFoundRecords() {
         m_found.erase(m_found.begin(), m_found.begin() + n);
         more = !m_found.empty();
     }
-    for (auto& copy : batch) m_table.AddDevice(std::move(copy));
+    m_table.AddDevices(std::move(batch));
     UpdateFlags();
     UpdateOnvifRows();
     if (more) PostPrivateMessage(this, WM_FOUND_BY_BROADCAST);
@@ -461,28 +511,35 @@ void CDlgSearchIP::ShowRowMenu(int row) {
     if (row == -1) return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(Text(LookupText("Copy")), this, &CDlgSearchIP::CopyUid);
+    menu->addAction(Text(LookupText("Copy address")), this, [this] { CopyCell(kAddressColumn); });
+    menu->addAction(Text(LookupText("Copy UID")), this, [this] { CopyCell(kUidColumn); });
+    menu->addAction(Text(LookupText("Open web page")), this, [this] {
+        if (m_nContextRow >= 0) OpenWebPage(m_nContextRow);
+    });
     menu->popup(QCursor::pos());
 }
 
-void CDlgSearchIP::CopyUid() {
+void CDlgSearchIP::CopyCell(int column) {
     if (m_nContextRow < 0 || m_nContextRow >= m_list->GetItemCount()) return;
-    if (const OnvifDevice* device = OnvifRow(m_nContextRow)) {
+    // An ONVIF device's UID column holds its endpoint address.
+    if (const OnvifDevice* device = OnvifRow(m_nContextRow); device && column == kUidColumn) {
         SetClipboardText(device->endpoint);
         return;
     }
-    SetClipboardText(m_list->GetItemText(m_nContextRow, kUidColumn).toStdString());
+    SetClipboardText(m_list->GetItemText(m_nContextRow, column).toStdString());
 }
 
 void CDlgSearchIP::showEvent(QShowEvent* e) {
     CWizardPage::showEvent(e);
     if (e->spontaneous()) return;  // the desktop showing the window again: no new search
-    StartSearch();
     if (m_pFrame) {
         m_pFrame->m_device = DeviceRecord{};
         m_pFrame->m_deviceMacs.clear();
     }
     EnableNext(false);
+    // The chosen camera is chosen again when the new search finds it.
+    StartSearch();
+    m_list->setFocus(Qt::TabFocusReason);
 }
 
 void CDlgSearchIP::hideEvent(QHideEvent* e) {
@@ -545,8 +602,6 @@ void CDlgSearchIP::UpdateOnvifRows() {
         else
             alone.push_back(heard[static_cast<std::size_t>(row.onvif)]);
     }
-    const OnvifDevice* selected = OnvifRow(m_list->GetSelectionMark());
-    const std::string selectedEndpoint = selected ? selected->endpoint : std::string();
     // A row can be taken out only by building all anew: when an ONVIF device went away or
     // turned out to be one of our cameras.
     const std::size_t kept = m_onvifRows.size();
@@ -568,13 +623,8 @@ void CDlgSearchIP::UpdateOnvifRows() {
     for (std::size_t i = m_onvifRows.size(); i < alone.size(); ++i)
         AppendOnvifRow(first + static_cast<int>(i), alone[i], neighbours);
     m_onvifRows = std::move(alone);
-    if (!selectedEndpoint.empty() && m_list->GetSelectionMark() < 0) {
-        for (std::size_t i = 0; i < m_onvifRows.size(); ++i)
-            if (m_onvifRows[i].endpoint == selectedEndpoint)
-                m_list->SetSelectionMark(first + static_cast<int>(i));
-        // The chosen device went away: nothing is chosen for Next.
-        if (m_list->GetSelectionMark() < 0) EnableNext(false);
-    }
+    // A chosen device that went away leaves nothing chosen for Next until it comes back.
+    ReselectChosen();
     ShowSelectedRowHint();
 }
 
@@ -606,17 +656,11 @@ void CDlgSearchIP::MarkCameraRow(int row) {
 }
 
 void CDlgSearchIP::RebuildRows() {
-    // A chosen camera stays chosen.
-    const int selected = m_list->GetSelectionMark();
-    const DeviceRecord* camera = OnvifRow(selected) ? nullptr : m_table.Entry(selected);
-    const std::string id = camera ? DeviceId(*camera) : std::string();
+    // A chosen camera stays chosen (AppendRow selects it again).
     DeleteAllRows();
     for (int row = 0; row < static_cast<int>(m_table.Count()); ++row)
         AppendRow(row, *m_table.Entry(row));
-    m_rowFlags.clear();  // the rows were built anew, unmarked
     UpdateFlags();
-    for (int row = 0; row < static_cast<int>(m_table.Count()) && !id.empty(); ++row)
-        if (DeviceId(*m_table.Entry(row)) == id) m_list->SetSelectionMark(row);
 }
 
 void CDlgSearchIP::keyPressEvent(QKeyEvent* e) {

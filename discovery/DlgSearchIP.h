@@ -52,7 +52,8 @@ public:
     // Empties the table, stops a running search and waits for it, then starts a new one.
     void StartSearch();
     void SortDevices();
-    // A mouse click on `row` (-1: no row): the camera goes to the frame and Next is enabled.
+    // `row` chosen, by a click, the keys or again after the rows were built anew (-1: none):
+    // its camera goes to the frame and Next follows.
     void SelectDevice(int row);
     // Next on an ONVIF device alone explains where its settings change and stays here.
     bool MayGoToSettings() override;
@@ -87,7 +88,13 @@ private:
     void TakeFoundRecords();
     void OpenWebPage(int row);
     void ShowRowMenu(int row);
-    void CopyUid();
+    // Copies `column` of the menu's row (an ONVIF device's endpoint for the UID).
+    void CopyCell(int column);
+    // What identifies a row's device across searches: its camera id or ONVIF endpoint.
+    std::string RowKey(int row) const;
+    void OnSelectionChanged();
+    // Selects the chosen device's row again when it is listed and nothing is selected.
+    void ReselectChosen();
     void EnableNext(bool enable);
     void StopSearch();
     // Recomputes every row's flags and marks the rows whose flags changed; the chosen camera's
@@ -130,6 +137,12 @@ private:
     std::optional<QString> m_usualHint;
     // The row of the last right click on a row; -1 at start and after one below the rows.
     int m_nContextRow = -1;
+    // The device the user chose (RowKey), kept across Refresh, Sort, Back and new answers.
+    std::string m_strChosenKey;
+    // True while rows are taken away to be built anew.
+    bool m_bRebuildingRows = false;
+    // From a search's start until its end is reported.
+    bool m_bSearching = false;
     // The flags each row is marked with, in row order.
     std::vector<DeviceFlags> m_rowFlags;
 

@@ -14,25 +14,40 @@ std::uint32_t AddressSortKey(const DeviceRecord& record) {
 }
 
 bool DeviceTable::AddDevice(std::unique_ptr<DeviceRecord> copy) {
-    if (!copy) return false;
-    auto [slot, inserted] = m_deviceIndex.try_emplace(DeviceId(*copy), nullptr);
-    if (!inserted) {
-        NoteMac(slot->second->macs, FieldText(copy->mac));
-        return false;
+    std::vector<std::unique_ptr<DeviceRecord>> one;
+    one.push_back(std::move(copy));
+    return AddDevices(std::move(one)) == 1;
+}
+
+std::size_t DeviceTable::AddDevices(std::vector<std::unique_ptr<DeviceRecord>> copies) {
+    const std::size_t before = m_devices.size();
+    std::size_t firstMoved = before;  // the first row whose entry changed
+    for (auto& copy : copies) {
+        if (!copy) continue;
+        auto [slot, inserted] = m_deviceIndex.try_emplace(DeviceId(*copy), nullptr);
+        if (!inserted) {
+            NoteMac(slot->second->macs, FieldText(copy->mac));
+            continue;
+        }
+        auto entry = std::make_unique<Device>(Device{*copy, {}});
+        NoteMac(entry->macs, FieldText(copy->mac));
+        slot->second = entry.get();
+        const std::uint32_t key = AddressSortKey(entry->record);
+        const auto at = std::upper_bound(
+            m_devices.begin(), m_devices.end(), key,
+            [](std::uint32_t k, const auto& device) { return k < AddressSortKey(device->record); });
+        firstMoved = std::min(firstMoved, static_cast<std::size_t>(at - m_devices.begin()));
+        m_devices.insert(at, std::move(entry));
     }
-    auto entry = std::make_unique<Device>(Device{*copy, {}});
-    NoteMac(entry->macs, FieldText(copy->mac));
-    slot->second = entry.get();
-    m_devices.push_back(std::move(entry));
-    m_rows.AppendRow(static_cast<int>(m_devices.size() - 1), m_devices.back()->record);
-    return true;
+    if (firstMoved < before) m_rows.DeleteAllRows();
+    for (std::size_t i = firstMoved < before ? 0 : before; i < m_devices.size(); ++i)
+        m_rows.AppendRow(static_cast<int>(i), m_devices[i]->record);
+    return m_devices.size() - before;
 }
 
 void DeviceTable::SortDevices() {
+    // Entries are kept in order as they come; the rows are built anew all the same.
     if (m_devices.size() < 2) return;
-    std::stable_sort(m_devices.begin(), m_devices.end(), [](const auto& a, const auto& b) {
-        return AddressSortKey(a->record) < AddressSortKey(b->record);
-    });
     m_rows.DeleteAllRows();
     for (std::size_t i = 0; i < m_devices.size(); ++i)
         m_rows.AppendRow(static_cast<int>(i), m_devices[i]->record);

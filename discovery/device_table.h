@@ -1,7 +1,8 @@
 #pragma once
 // The table of the cameras that answered a search: one entry per device `id`, in the order of
-// the rows on the device list page, with the MAC addresses seen answering to each id. Touched
-// only on the user-interface thread.
+// the rows on the device list page, with the MAC addresses seen answering to each id. The
+// entries stay in address order whatever order the answers come in, so a row does not move
+// under the user's hand from one search to the next. Touched only on the user-interface thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,10 +36,14 @@ public:
     DeviceTable(const DeviceTable&) = delete;
     DeviceTable& operator=(const DeviceTable&) = delete;
 
-    // Takes a posted copy: appended with a row unless its `id` is known, else dropped (the
-    // entry that arrived first stays) and only its MAC address noted. True when it was appended.
+    // Takes a posted copy: entered in address order (after the entries of the same address)
+    // unless its `id` is known, else dropped (the entry that arrived first stays) and only its
+    // MAC address noted. True when it was entered.
     bool AddDevice(std::unique_ptr<DeviceRecord> copy);
-    // Orders the entries by address (unparseable last) and rebuilds the rows from 1.
+    // AddDevice for a batch, with one change of the rows: the new rows appended when they all
+    // come after the known ones, else every row built anew. Returns how many were entered.
+    std::size_t AddDevices(std::vector<std::unique_ptr<DeviceRecord>> copies);
+    // Builds the rows anew in address order (unparseable last), numbered from 1.
     void SortDevices();
     // Empties the index, the rows and the entries.
     void ClearDevices();

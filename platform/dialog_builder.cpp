@@ -100,6 +100,8 @@ void ApplyKindStyles(QWidget* widget, const ControlTemplate& control) {
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (control.kind == ControlKind::Edit) edit->setFrame(Has(style, ControlStyle::kBorder));
         edit->setReadOnly(Has(style, ControlStyle::kReadOnly));
+        // A read-only field can still be clicked into to copy from, but Tab passes it by.
+        if (edit->isReadOnly()) edit->setFocusPolicy(Qt::ClickFocus);
         if (Has(style, ControlStyle::kPassword)) edit->setEchoMode(QLineEdit::Password);
     }
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {

@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <mutex>
 
@@ -16,9 +17,17 @@ MessageBoxHandler CurrentHandler() {
     return g_handler;
 }
 
+// The window a box stands centred over: its owner's, else the program's window that is open
+// (the wizard runs modally), so that no box hangs at the screen's edge away from the wizard.
+QWidget* WindowUnder(QWidget* owner) {
+    if (owner) return owner->window();
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 int ShowRealBox(QWidget* owner, const QString& text, const QString& caption,
                 MessageBoxButtons buttons) {
-    QMessageBox box(owner);
+    QMessageBox box(WindowUnder(owner));
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);  // texts may quote what a camera sent: never markup
     box.setText(text);

@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <random>
 
 #include "base/ini_file.h"
@@ -10,6 +13,25 @@
 #include "temp_dir.h"
 
 namespace {
+
+// Sets environment variables for a test and puts them back afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+        for (const auto& [name, value] : values) {
+            const char* before = std::getenv(name);
+            m_saved.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : m_saved)
+            value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
 
 struct IniCase {
     const char* name;
@@ -102,6 +124,43 @@ TEST(LookupText, FallsBackToTheKeyAndReadsBesideTheProgram) {
     g_strModuleDir = dir.Path();
     EXPECT_EQ(LookupText("Next"), "Weiter");
     g_strModuleDir.clear();
+}
+
+TEST(LocaleLanguages, FollowTheLocaleVariablesInGettextsOrder) {
+    using L = std::vector<std::string>;
+    EXPECT_EQ(LocaleLanguages(nullptr, nullptr, nullptr, "zh_CN.UTF-8"), (L{"zh_CN", "zh"}));
+    EXPECT_EQ(LocaleLanguages("", "", "", "de_DE@euro"), (L{"de_DE", "de"}));
+    // LC_ALL before LC_MESSAGES before LANG; LANGUAGE's list before all of them.
+    EXPECT_EQ(LocaleLanguages(nullptr, "fr_FR.UTF-8", "zh_CN", "de_DE"), (L{"fr_FR", "fr"}));
+    EXPECT_EQ(LocaleLanguages(nullptr, "", "zh_TW", "de_DE"), (L{"zh_TW", "zh"}));
+    EXPECT_EQ(LocaleLanguages("zh_CN:en", nullptr, nullptr, "de_DE.UTF-8"),
+              (L{"zh_CN", "zh", "en", "de_DE", "de"}));
+    // The C locale is English, whatever LANGUAGE says; a name with a slash is no language.
+    for (const char* c : {"C", "POSIX", "C.UTF-8", ""})
+        EXPECT_EQ(LocaleLanguages("zh_CN", nullptr, nullptr, c), L{}) << c;
+    EXPECT_EQ(LocaleLanguages(nullptr, nullptr, nullptr, "../../x"), L{});
+}
+
+// The string file of the locale's language, then the English texts as shown, under config.ini
+// (the user's own wording), each in the places of the side files.
+TEST(LookupText, LanguageFilesFollowTheUsersOwnWording) {
+    TempDir program, home;
+    program.Write("config.zh.ini", "[String]\nNext=下一步\nBack=上一步\n");
+    program.Write("config.en.ini", "[String]\nNext=Next\nDCHP=DHCP\nBack=Back\n");
+    std::filesystem::create_directories(home.File("orvane"));
+    home.Write("orvane/config.ini", "[String]\nBack=返回\n");
+    ScopedEnvironment env({{"XDG_CONFIG_HOME", home.Path()},
+                           {"LANGUAGE", ""},
+                           {"LC_ALL", ""},
+                           {"LC_MESSAGES", ""},
+                           {"LANG", "zh_CN.UTF-8"}});
+    EXPECT_EQ(LookupTextIn(program.Path(), "Next"), "下一步");
+    EXPECT_EQ(LookupTextIn(program.Path(), "Back"), "返回");  // the user's file wins
+    EXPECT_EQ(LookupTextIn(program.Path(), "DCHP"), "DHCP");  // English where Chinese has none
+    EXPECT_EQ(LookupTextIn(program.Path(), "Sort"), "Sort");
+    setenv("LANG", "C.UTF-8", 1);
+    EXPECT_EQ(LookupTextIn(program.Path(), "Next"), "Next");
+    EXPECT_EQ(LookupTextIn(program.Path(), "DCHP"), "DHCP");
 }
 
 TEST(LookupText, EmptyModuleDirectoryReadsTheCurrentDirectory) {

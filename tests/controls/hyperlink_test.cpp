@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,23 @@
 
 namespace {
 
-const QColor kLink(0, 0, 255);
-const QColor kActive(0, 128, 128);
-const QColor kVisited(128, 0, 128);
-const QColor kHover(255, 0, 0);
+const QColor kLink(110, 180, 255);
+const QColor kActive(120, 220, 220);
+const QColor kVisited(200, 160, 255);
+const QColor kHover(255, 150, 120);
+
+// The contrast ratio of two colours as the accessibility guidelines define it.
+double Luminance(const QColor& c) {
+    const auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 }  // namespace
 
@@ -37,6 +51,15 @@ class HyperLinkTest : public QObject {
     }
 
 private slots:
+    // Every state's colour reads on the page background and on a group box of the dark look.
+    void everyColourReadsOnTheDarkPages() {
+        const CHyperLink::Colours colours = CHyperLink::GetSharedColours();
+        for (const QColor& colour : {colours.link, colours.active, colours.visited, colours.hover})
+            for (const QColor& back : {QColor(32, 48, 60), QColor(41, 41, 41)})
+                QVERIFY2(Contrast(colour, back) >= 4.5,
+                         qPrintable(colour.name() + " on " + back.name()));
+    }
+
     void init() {
         m_opened.clear();
         m_desktopAccepts = true;

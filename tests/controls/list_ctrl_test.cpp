@@ -54,6 +54,7 @@ private slots:
     void cleanup() { delete m_page; }
 
     void emptyListIsPlainGreyUnderTheSkinnedHeader() {
+        m_list->clearFocus();  // no focus mark
         const QImage rows = Grab(m_list->viewport());
         for (int y = 0; y < rows.height(); ++y)
             for (int x = 0; x < rows.width(); ++x) QCOMPARE(At(rows, x, y), kListGrey);
@@ -71,6 +72,21 @@ private slots:
         QVERIFY(title.isValid());
         QVERIFY(std::abs(title.left() - (49 - title.right())) <= 2);
         QVERIFY(!HasColour(header, Qt::white, QRect(211, 0, 189, 24)));  // nothing past the columns
+    }
+
+    // The list with the keyboard is framed in a light line; without it, the grey stays plain.
+    void theFocusIsFramed() {
+        m_list->clearFocus();
+        const QImage plain = Grab(m_list->viewport());
+        m_list->setFocus();
+        QVERIFY(m_list->hasFocus());
+        const QImage focused = Grab(m_list->viewport());
+        const QColor light(230, 230, 230);
+        const int bottom = focused.height() - 1, right = focused.width() - 1;
+        for (QPoint edge : {QPoint(0, bottom / 2), QPoint(right / 2, bottom), QPoint(right, 5)}) {
+            QCOMPARE(At(focused, edge.x(), edge.y()), light);
+            QCOMPARE(At(plain, edge.x(), edge.y()), kListGrey);
+        }
     }
 
     void longTitleEndsInAnEllipsis() {

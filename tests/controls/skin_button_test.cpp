@@ -76,15 +76,16 @@ private slots:
         QVERIFY(HasColour(image, button->palette().color(QPalette::Shadow), caption));
     }
 
-    void focusRectangleOnlyWithMargin_data() {
+    // The focus mark runs inside the face at its margin, at least 3 pixels in.
+    void focusMarkInsideTheFace_data() {
         QTest::addColumn<short>("margin");
-        QTest::addColumn<bool>("drawn");
-        QTest::newRow("margin 0") << short(0) << false;
-        QTest::newRow("margin 3") << short(3) << true;
+        QTest::addColumn<int>("inset");
+        QTest::newRow("margin 0") << short(0) << 3;
+        QTest::newRow("margin 5") << short(5) << 5;
     }
-    void focusRectangleOnlyWithMargin() {
+    void focusMarkInsideTheFace() {
         QFETCH(short, margin);
-        QFETCH(bool, drawn);
+        QFETCH(int, inset);
         CxSkinButton* button = MakeButton("OK");
         button->setFocusPolicy(Qt::StrongFocus);
         button->ApplySkin(138, -199, -199, false, 0, 0, margin);
@@ -92,8 +93,8 @@ private slots:
         button->setFocus();
         QVERIFY(button->hasFocus());
         const QImage focused = Grab(button);
-        QCOMPARE(focused != unfocused, drawn);
-        if (drawn) QVERIFY(DifferenceBox(focused, unfocused).contains(QPoint(margin, margin)));
+        QVERIFY(focused != unfocused);
+        QCOMPARE(DifferenceBox(focused, unfocused).topLeft(), QPoint(inset, inset));
     }
 
     void hoverLightensFaceUntilLeave() {

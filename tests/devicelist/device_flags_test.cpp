@@ -117,16 +117,16 @@ TEST(DeviceFlags, TheTableRemembersTheMacsSeenPerIdUntilItIsCleared) {
     table.AddDevice(Answer("b", "10.0.0.1", "aa:bb:cc:dd:ee:ff"));  // letter case aside
     table.AddDevice(Answer("c", "10.0.0.7", ""));                   // no MAC: no evidence
     table.AddDevice(Answer("c", "10.0.0.7", "00:00:00:00:00:07"));
-    ASSERT_EQ(table.Count(), 3u);
-    EXPECT_EQ(table.Macs(0), (std::vector<std::string>{"00:11:22:33:44:55", "00:11:22:33:44:66"}));
-    EXPECT_EQ(table.Macs(1).size(), 1u);
+    ASSERT_EQ(table.Count(), 3u);  // in address order: b, a, c
+    EXPECT_EQ(table.Macs(1), (std::vector<std::string>{"00:11:22:33:44:55", "00:11:22:33:44:66"}));
+    EXPECT_EQ(table.Macs(0).size(), 1u);
     EXPECT_EQ(table.Macs(2), std::vector<std::string>{"00:00:00:00:00:07"});
     EXPECT_TRUE(table.Macs(7).empty());
 
     const auto listed = table.ListedDevices();
     ASSERT_EQ(listed.size(), 3u);
-    EXPECT_EQ(listed[0].ip, "10.0.0.5");  // the row keeps its first answer
-    EXPECT_EQ(ComputeDeviceFlags(listed, kPc), (std::vector<DeviceFlags>{kFlagSharedId, 0, 0}));
+    EXPECT_EQ(listed[1].ip, "10.0.0.5");  // the row keeps its first answer
+    EXPECT_EQ(ComputeDeviceFlags(listed, kPc), (std::vector<DeviceFlags>{0, kFlagSharedId, 0}));
 
     table.SortDevices();  // the MACs travel with their entry
     EXPECT_EQ(table.Macs(0).size(), 1u);

@@ -25,6 +25,9 @@ namespace {
 // "网络摄像机" (network camera) in UTF-8, as a camera reports its name.
 const char kChineseName[] = "\xE7\xBD\x91\xE7\xBB\x9C\xE6\x91\x84\xE5\x83\x8F\xE6\x9C\xBA";
 
+constexpr const char* kUsualHint =
+    "Please select the device list, and then click Next to modify the device";
+
 DeviceRecord Camera(const char* id, const char* ip, const char* port = "80") {
     DeviceRecord record = MakeRecord(id, ip, std::string("UID-") + id, port);
     CopyToField(record.mac, "00:11:22:33:44:55");
@@ -180,43 +183,83 @@ private slots:
         QCOMPARE(frame->m_device.id[0], 'a');  // the earlier choice stays until a new click
     }
 
-    void onlyAMouseClickChoosesARow() {
+    // A row is chosen however it is selected: a click, the arrow keys or a right click.
+    void everySelectionChoosesARow() {
         cameras = {Camera("a", "10.0.0.5"), Camera("b", "10.0.0.6")};
         ShowAndSearch();
         QTRY_COMPARE(list->GetItemCount(), 2);
         Click(0);
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
         QVERIFY(frame->NextEnabled());
-        list->setFocus();
         UserKey(list, Qt::Key_Down);
         QCOMPARE(list->currentIndex().row(), 1);
-        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
-        Click(1);
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
+        QVERIFY(frame->NextEnabled());
+        UserClickAt(list->viewport(), RowCentre(0), Qt::RightButton);
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
         UserClickAt(list->viewport(), BelowTheRows());
         QVERIFY(!frame->NextEnabled());
-        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
+        // With nothing selected, the first arrow key selects the first row.
+        UserKey(list, Qt::Key_Down);
+        QVERIFY(frame->NextEnabled());
     }
 
-    void sortRenumbersClearsTheSelectionAndKeepsTheChoice() {
+    // Rows stand in address order whatever order the answers come in; Sort keeps it and the
+    // selection, and a later answer goes in at its place with the rows numbered anew.
+    void rowsStayInAddressOrderAndTheChoiceStays() {
         cameras = {Camera("a", "10.0.0.30"), Camera("b", "camera"), Camera("c", "10.0.0.4")};
         ShowAndSearch();
         QTRY_COMPARE(list->GetItemCount(), 3);
-        Click(0);
+        const auto expectOrder = [this](const QStringList& order) {
+            QCOMPARE(list->GetItemCount(), order.size());
+            for (int row = 0; row < order.size(); ++row) {
+                QCOMPARE(list->GetItemText(row, 0), QString::number(row + 1));
+                QCOMPARE(list->GetItemText(row, 1), order[row]);
+            }
+        };
+        expectOrder({"10.0.0.4", "10.0.0.30", "camera"});
+        Click(1);
         UserClick(ControlById(page, 1005));  // Sort
-        const QStringList order{"10.0.0.4", "10.0.0.30", "camera"};
-        for (int row = 0; row < 3; ++row) {
-            QCOMPARE(list->GetItemText(row, 0), QString::number(row + 1));
-            QCOMPARE(list->GetItemText(row, 1), order[row]);
-        }
-        QCOMPARE(list->GetSelectionMark(), -1);
+        expectOrder({"10.0.0.4", "10.0.0.30", "camera"});
+        QCOMPARE(list->GetSelectionMark(), 1);
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
         QVERIFY(frame->NextEnabled());
         DeviceRecord late = Camera("d", "1.1.1.1");
         library->Answer(library->multicast, &late);
         QTRY_COMPARE(list->GetItemCount(), 4);
-        QCOMPARE(list->GetItemText(3, 0), QString("4"));
-        QCOMPARE(list->GetItemText(3, 1), QString("1.1.1.1"));
+        expectOrder({"1.1.1.1", "10.0.0.4", "10.0.0.30", "camera"});
+        QCOMPARE(list->GetSelectionMark(), 2);
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
+        QVERIFY(frame->NextEnabled());
+    }
+
+    // Refresh and coming back to the page search anew: the chosen camera is chosen again when
+    // it answers, and until then nothing is; the hint line says a search runs.
+    void theChoiceOutlivesRefreshAndBack() {
+        cameras = {Camera("b", "10.0.0.6"), Camera("a", "10.0.0.5")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 2);
+        Click(1);
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
+        QWidget* hint = ControlById(page, 1014);
+        QTRY_COMPARE(hint->property("text").toString(), QString(kUsualHint));
+        UserClick(ControlById(page, 1003));  // Refresh
+        // What the search finds and its end come as posted events, not yet handled here.
+        QCOMPARE(hint->property("text").toString(), QString("Searching..."));
+        QVERIFY(!frame->NextEnabled());
+        QTRY_COMPARE(list->GetSelectionMark(), 1);
+        QVERIFY(frame->NextEnabled());
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
+        QTRY_COMPARE(library->Count("search broadcast"), 10);
+        QTRY_COMPARE(hint->property("text").toString(), QString(kUsualHint));
+
+        page->hide();  // Back to the welcome page, and Next again
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetSelectionMark(), 1);
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
+        QVERIFY(frame->NextEnabled());
     }
 
     void doubleClickOpensTheCamerasWebPage() {
@@ -237,7 +280,7 @@ private slots:
         QCOMPARE(opened, (std::vector<std::string>{"http://10.0.0.5:8080"}));
     }
 
-    void copyPutsTheRowsUidOnTheClipboard() {
+    void theRowMenuCopiesTheAddressOrUidAndOpensTheWebPage() {
         cameras = {Camera("a", "10.0.0.5"), Camera("b", "10.0.0.6")};
         ShowAndSearch();
         QTRY_COMPARE(list->GetItemCount(), 2);
@@ -246,11 +289,22 @@ private slots:
         UserClickAt(list->viewport(), RowCentre(1), Qt::RightButton);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 1);
-        QCOMPARE(menu->actions()[0]->text(), QString("Copy"));
-        menu->actions()[0]->trigger();
-        menu->close();
+        QStringList texts;
+        for (QAction* action : menu->actions()) texts << action->text();
+        QCOMPARE(texts, (QStringList{"Copy address", "Copy UID", "Open web page"}));
+        menu->actions()[1]->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QString("UID-b"));
+        menu->actions()[0]->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QString("10.0.0.6"));
+        std::vector<std::string> opened;
+        SetOpenUrlHandler([&](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        menu->actions()[2]->trigger();
+        SetOpenUrlHandler({});
+        menu->close();
+        QCOMPARE(opened, (std::vector<std::string>{"http://10.0.0.6:80"}));
 
         UserClickAt(list->viewport(), BelowTheRows(), Qt::RightButton);
         QVERIFY(!QApplication::activePopupWidget());
@@ -365,13 +419,14 @@ private slots:
         QTRY_COMPARE(list->GetItemCount(), 3);
         const QColor grey(69, 69, 69), amber(255, 184, 77), blue(128, 200, 255),
             green(150, 220, 150);
+        // In address order: a, c (DHCP), b (another subnet).
         QCOMPARE(MarkPixel(0), grey);
         QCOMPARE(ToolTipOver(0), QString());
-        QCOMPARE(MarkPixel(1), blue);
-        QCOMPARE(ToolTipOver(1),
+        QCOMPARE(MarkPixel(2), blue);
+        QCOMPARE(ToolTipOver(2),
                  QString("Other subnet: Next gives it an address the PC can reach."));
-        QCOMPARE(MarkPixel(2), green);
-        QVERIFY(ToolTipOver(2).startsWith("DHCP:"));
+        QCOMPARE(MarkPixel(1), green);
+        QVERIFY(ToolTipOver(1).startsWith("DHCP:"));
 
         // A second camera on "a"'s address, and a clone of "a" with its own MAC elsewhere.
         DeviceRecord second = Camera("d", "10.0.0.5");
@@ -384,7 +439,7 @@ private slots:
         QCOMPARE(ToolTipOver(0), QString("Address conflict: another device answers at this "
                                          "address.\nShared id: more than one device answers to "
                                          "this id."));
-        QCOMPARE(MarkPixel(3), amber);
+        QCOMPARE(MarkPixel(1), amber);  // "d", after "a" on the same address
         QCOMPARE(list->GetItemText(0, 1), QString("10.0.0.5"));  // still one row, the first
 
         // Sorting keeps the marks with their cameras; a Refresh takes them from new answers.
@@ -415,7 +470,10 @@ private slots:
         QTRY_COMPARE(WindowText(hint),
                      QString("Address conflict: another device answers at this address."));
         QVERIFY(hint->fontMetrics().horizontalAdvance(WindowText(hint)) <= hint->width());
-        UserClick(ControlById(page, 1005));  // Sort: no row selected
+        UserClick(ControlById(page, 1005));  // Sort: the row stays selected
+        QCOMPARE(WindowText(hint),
+                 QString("Address conflict: another device answers at this address."));
+        UserClickAt(list->viewport(), BelowTheRows());
         QCOMPARE(WindowText(hint), usual);
     }
 

@@ -71,7 +71,9 @@ TEST_F(DeviceTableTest, SortOnOneEntryTouchesNoRow) {
     EXPECT_EQ(rows.rows, std::vector<std::string>{"10.0.0.9"});
 }
 
-TEST_F(DeviceTableTest, SortOrdersByAddressUnparseableLastAndLaterRecordsAreAppended) {
+TEST_F(DeviceTableTest, EntriesStandInAddressOrderWhateverOrderTheyComeIn) {
+    const std::vector<std::string> ordered{"9.255.255.255", "10.0.0.9", "10.0.0.10",
+                                           "192.168.0.1",   "camera",   ""};
     for (auto [id, ip] : {std::pair{"a", "10.0.0.10"},
                           {"b", "camera"},
                           {"c", "10.0.0.9"},
@@ -79,16 +81,37 @@ TEST_F(DeviceTableTest, SortOrdersByAddressUnparseableLastAndLaterRecordsAreAppe
                           {"e", ""},
                           {"f", "192.168.0.1"}})
         table.AddDevice(Copy(id, ip));
-    table.SortDevices();
-    EXPECT_EQ(rows.deletes, 1);
-    ASSERT_EQ(rows.rows.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(rows.rows.begin(), rows.rows.begin() + 4),
-              (std::vector<std::string>{"9.255.255.255", "10.0.0.9", "10.0.0.10", "192.168.0.1"}));
+    // Unparseable ones last, among themselves in the order they came.
+    EXPECT_EQ(rows.rows, ordered);
     EXPECT_STREQ(table.Entry(0)->id, "d");  // entries follow the rows
+    EXPECT_STREQ(table.Entry(4)->id, "b");
 
-    table.AddDevice(Copy("g", "1.1.1.1"));
-    EXPECT_EQ(rows.rows.back(), "1.1.1.1");
-    EXPECT_STREQ(table.Entry(6)->id, "g");
+    const int deletes = rows.deletes;
+    table.SortDevices();  // the same order, the rows built anew
+    EXPECT_EQ(rows.deletes, deletes + 1);
+    EXPECT_EQ(rows.rows, ordered);
+}
+
+TEST_F(DeviceTableTest, ABatchChangesTheRowsOnce) {
+    table.AddDevice(Copy("a", "10.0.0.5"));
+    std::vector<std::unique_ptr<DeviceRecord>> batch;
+    batch.push_back(Copy("b", "10.0.0.7"));
+    batch.push_back(Copy("c", "10.0.0.6"));
+    batch.push_back(Copy("a", "10.0.0.99"));  // known: only its MAC noted
+    const int deletes = rows.deletes;
+    EXPECT_EQ(table.AddDevices(std::move(batch)), 2u);
+    // All after the known rows: appended, nothing built anew.
+    EXPECT_EQ(rows.deletes, deletes);
+    EXPECT_EQ(rows.rows, (std::vector<std::string>{"10.0.0.5", "10.0.0.6", "10.0.0.7"}));
+
+    batch.clear();
+    batch.push_back(Copy("d", "10.0.0.8"));
+    batch.push_back(Copy("e", "10.0.0.1"));
+    EXPECT_EQ(table.AddDevices(std::move(batch)), 2u);
+    // One before the known rows: every row built anew, once.
+    EXPECT_EQ(rows.deletes, deletes + 1);
+    EXPECT_EQ(rows.rows, (std::vector<std::string>{"10.0.0.1", "10.0.0.5", "10.0.0.6", "10.0.0.7",
+                                                   "10.0.0.8"}));
 }
 
 TEST_F(DeviceTableTest, ClearEmptiesRowsEntriesAndIndex) {

@@ -143,7 +143,9 @@ private slots:
         const int firstRow = RowOf(QString::fromStdString(first.ip));
         QTRY_VERIFY(tip(firstRow).contains("Address conflict") &&
                     tip(firstRow).contains("Shared id"));
-        QVERIFY(tip(cameras).contains("Address conflict"));  // SECOND, after the lab's cameras
+        // SECOND, right after the first camera: the rows stand in address order.
+        QCOMPARE(list->GetItemText(firstRow + 1, 1), QString::fromStdString(first.ip));
+        QVERIFY(tip(firstRow + 1).contains("Address conflict"));
         QVERIFY(tip(RowOf("10.77.200.9")).startsWith("DHCP"));
         for (const labtest::LabCamera& camera : lab->cameras) {
             if (&camera == &first) continue;

@@ -9,21 +9,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/OrvaneDlg.h"
 #include "base/settings.h"
-#include "base/text_field.h"
-#include "configure/DlgModifyIP.h"
-#include "configure/DlgWIFISettings.h"
 #include "controls/HyperLink.h"
 #include "discovery/DlgSearchIP.h"
-#include "pages/CompleteInstall.h"
-#include "pages/DlgShowInfo.h"
 #include "platform/dialog_builder.h"
 #include "platform/message_box.h"
-#include "tests/configure/fake_settings_services.h"
-#include "tests/configure/fake_wifi_services.h"
-#include "tests/devicelist/fake_search_library.h"
-#include "tests/devicelist/page_fixture.h"
+#include "program_pages.h"
 #include "tests/support/user_input.h"
 
 namespace {
@@ -58,10 +49,8 @@ class EveryControlReachableTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    FakeSearchLibrary m_library;
-    FakeAdapters m_adapters;
-    FakeSettingsServices m_settings;
-    FakeWifiServices m_wifi;
+    ProgramPages m_pages;
+    FakeSearchLibrary& m_library = m_pages.library;
     std::unique_ptr<COrvaneDlg> m_frame;
 
     // Probes the shown page's operable controls and the frame's buttons; returns what it probed.
@@ -108,27 +97,7 @@ private slots:
 
     void everyPageOfTheRoad() {
         MessageBoxRecorder boxes;
-        m_adapters.adapters = {{"eth0", {{"10.77.0.10", "255.255.0.0"}}, {}}};
-        CopyToField(m_settings.suggestion.ip, "10.77.0.11");
-        CopyToField(m_settings.suggestion.mask, "255.255.0.0");
-        FrameServices services;
-        services.pages = [this](int index, QWidget* parent) -> QDialog* {
-            switch (index) {
-                case kWelcomePage:
-                    return new CDlgShowInfo(parent, [] {});
-                case kDeviceListPage:
-                    return new CDlgSearchIP(parent, m_library, m_adapters);
-                case kSettingsPage:
-                    return new CDlgMofifyIP(parent, m_settings.Services());
-                case kCompletionPage:
-                    return new CCompleteInstall(parent,
-                                                [](const std::string&, uint16_t) { return true; });
-                default:
-                    return new DlgWIFISettings(parent, m_wifi.Services());
-            }
-        };
-        services.closeChannel = [](VeskorHandle) {};
-        m_frame = std::make_unique<COrvaneDlg>(std::move(services));
+        m_frame = std::make_unique<COrvaneDlg>(m_pages.Services());
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
         QWidget* next = ControlById(m_frame->ClientArea(), 1001);

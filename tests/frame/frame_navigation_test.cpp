@@ -1,5 +1,5 @@
-// The frame's page flow with pages that record what the frame calls on them, the keys that
-// must do nothing, Cancel, and the order of the frame's end.
+// The frame's page flow with pages that record what the frame calls on them, Enter and Escape,
+// Cancel and its question, and the order of the frame's end.
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -8,9 +8,12 @@
 #include <memory>
 #include <thread>
 
+#include <QToolButton>
 #include "base/settings.h"
 #include "fake_pages.h"
 #include "platform/dialog_builder.h"
+#include "platform/message_box.h"
+
 #include "tests/support/user_input.h"
 
 namespace {
@@ -190,34 +193,102 @@ private slots:
         QCOMPARE(ShownPage(frame), int{kSettingsPage});
     }
 
-    void escapeAndEnterDoNothing() {
+    void enterGoesOnAndEscapeCancels() {
+        CallLog log;
+        MessageBoxRecorder boxes(kMessageBoxCancel);
+        COrvaneDlg frame(FakeServices(log));
+        frame.show();
+        // A page opens with the focus on its first field; Enter there is Next.
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        auto* welcome = static_cast<FakePage<IWizardPage>*>(frame.Page(kWelcomePage));
+        QCOMPARE(frame.focusWidget(), welcome->m_edit);
+        UserKey(&frame, Qt::Key_Return);
+        QCOMPARE(ShownPage(frame), int{kDeviceListPage});
+        auto* page = static_cast<FakeDeviceListPage*>(frame.Page(kDeviceListPage));
+        QCOMPARE(frame.focusWidget(), page->m_edit);
+        UserKey(&frame, Qt::Key_Enter);
+        QCOMPARE(ShownPage(frame), int{kSettingsPage});
+        // Enter on a focused button presses that button.
+        Button(frame, 1000)->setFocus();
+        UserKey(&frame, Qt::Key_Return);
+        QCOMPARE(ShownPage(frame), int{kDeviceListPage});
+        // Escape is Cancel: it asks, and the answer Cancel keeps the wizard open.
+        UserKey(&frame, Qt::Key_Escape);
+        QCOMPARE(boxes.Boxes().size(), 1u);
+        QCOMPARE(QString::fromStdString(boxes.Boxes()[0].text), QString("Quit the wizard?"));
+        QCOMPARE(boxes.Boxes()[0].owner, static_cast<QWidget*>(&frame));
+        QVERIFY(frame.isVisible());
+        boxes.SetAnswer(kMessageBoxOk);
+        UserKey(&frame, Qt::Key_Escape);
+        QVERIFY(!frame.isVisible());
+        QCOMPARE(frame.result(), 0);
+    }
+
+    // Back to the welcome page: Back goes grey under the focus, which goes to the page (or to
+    // Next on a page without a field), never on to Cancel, where Space would end the wizard.
+    void backToTheWelcomePageTakesTheFocusToThePage() {
         CallLog log;
         COrvaneDlg frame(FakeServices(log));
         frame.show();
-        UserClick(Button(frame, 1001));  // on the device list page
-        auto* page = static_cast<FakePage<IDeviceListPage>*>(frame.Page(kDeviceListPage));
-        for (QWidget* target : {static_cast<QWidget*>(&frame), static_cast<QWidget*>(page),
-                                static_cast<QWidget*>(page->m_edit), Button(frame, 1001)}) {
-            for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-                QTest::keyClick(target, key);
-                QVERIFY(frame.isVisible());
-                QVERIFY(!page->isHidden());
-                QCOMPARE(g_nNextPage, 2);
-            }
-        }
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        UserClick(Button(frame, 1001));
+        Button(frame, 1000)->setFocus();
+        UserKey(&frame, Qt::Key_Return);
+        QCOMPARE(ShownPage(frame), int{kWelcomePage});
+        auto* welcome = static_cast<FakePage<IWizardPage>*>(frame.Page(kWelcomePage));
+        QCOMPARE(frame.focusWidget(), welcome->m_edit);
     }
 
-    void cancelEndsTheWizardFromEveryPage() {
-        for (int nexts = 0; nexts <= 3; ++nexts) {
+    // Cancel and the window's close ask in the middle of the road, and not on the welcome or
+    // completion page unless the camera has not answered a change yet.
+    void cancelAsksWhereQuittingLosesSomething_data() {
+        QTest::addColumn<int>("nexts");
+        QTest::addColumn<bool>("answered");  // the camera's answer to the change came
+        QTest::addColumn<bool>("byClose");   // the caption's close button and the desktop's
+        QTest::addColumn<QString>("question");
+        const QString quit = "Quit the wizard?";
+        const QString inFlight =
+            "The camera has not answered the new settings yet. It may still take them, but the "
+            "wizard will no longer check where it went. Quit the wizard?";
+        QTest::newRow("welcome") << 0 << true << false << "";
+        QTest::newRow("device list") << 1 << true << false << quit;
+        QTest::newRow("settings") << 2 << true << false << quit;
+        QTest::newRow("settings, closed") << 2 << true << true << quit;
+        QTest::newRow("completion") << 3 << true << false << "";
+        QTest::newRow("completion, no answer") << 3 << false << false << inFlight;
+        QTest::newRow("completion, no answer, closed") << 3 << false << true << inFlight;
+    }
+
+    void cancelAsksWhereQuittingLosesSomething() {
+        QFETCH(int, nexts);
+        QFETCH(bool, answered);
+        QFETCH(bool, byClose);
+        QFETCH(QString, question);
+        for (int answer : {kMessageBoxCancel, kMessageBoxOk}) {
             CallLog log;
+            MessageBoxRecorder boxes(answer);
             COrvaneDlg frame(FakeServices(log));
             frame.show();
             for (int i = 0; i < nexts; ++i) UserClick(Button(frame, 1001));
             QCOMPARE(ShownPage(frame), nexts);
+            if (answered) frame.ForwardApplyResult(1);
             frame.setResult(-1);
-            UserClick(Button(frame, 1002));
-            QVERIFY(!frame.isVisible());
-            QCOMPARE(frame.result(), 0);
+            if (byClose) {
+                UserClick(frame.CloseButton());
+                if (answer == kMessageBoxCancel) frame.close();  // the desktop's close
+            } else {
+                UserClick(Button(frame, 1002));
+            }
+            // Asked once (twice when closed both ways and kept open the first time).
+            const std::size_t asked = question.isEmpty()                     ? 0
+                                      : (byClose && answer != kMessageBoxOk) ? 2
+                                                                             : 1;
+            QCOMPARE(boxes.Boxes().size(), asked);
+            if (!question.isEmpty())
+                QCOMPARE(QString::fromStdString(boxes.Boxes()[0].text), question);
+            const bool ends = question.isEmpty() || answer == kMessageBoxOk;
+            QCOMPARE(frame.isVisible(), !ends);
+            if (ends) QCOMPARE(frame.result(), 0);
         }
     }
 

@@ -1,6 +1,7 @@
 // The frame as a window: its size by the display scale, where the buttons and pages sit, what
 // it paints, and moving it by its caption bar.
 
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,25 +42,54 @@ private slots:
         g_strModuleDir = m_dir.path().toStdString();
     }
 
+    // A scale that would not fit the screen's available area is reduced to the largest that
+    // does, never below the design.
+    void aScaleIsReducedToFitTheScreen_data() {
+        QTest::addColumn<float>("factor");
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<float>("fitted");
+        QTest::newRow("fits") << 1.5f << QSize(1920, 1040) << 1.5f;
+        QTest::newRow("200 on 1366x768 with a panel")
+            << 2.0f << QSize(1366, 740) << 740.0f / 484.0f;
+        QTest::newRow("too wide") << 2.0f << QSize(1200, 2000) << 1200.0f / 782.0f;
+        QTest::newRow("smaller than the design") << 1.5f << QSize(640, 480) << 1.0f;
+        QTest::newRow("no screen") << 2.0f << QSize() << 2.0f;
+    }
+
+    void aScaleIsReducedToFitTheScreen() {
+        QFETCH(float, factor);
+        QFETCH(QSize, available);
+        QFETCH(float, fitted);
+        QCOMPARE(FittingScaleFactor(factor, kDesignSize, available), fitted);
+    }
+
     void sizeFollowsTheScaleSetting_data() {
         QTest::addColumn<QString>("scale");
-        QTest::addColumn<QSize>("outer");
-        QTest::newRow("missing") << "" << kDesignSize;
-        QTest::newRow("zero") << "0" << kDesignSize;
-        QTest::newRow("negative") << "-150" << kDesignSize;
-        QTest::newRow("not a number") << "abc" << kDesignSize;
-        QTest::newRow("100") << "100" << kDesignSize;
-        QTest::newRow("150") << "150" << QSize(1173, 726);
-        QTest::newRow("133 truncates") << "133" << QSize(1040, 643);
+        QTest::addColumn<float>("factor");  // before it is fitted to this screen
+        QTest::newRow("missing") << "" << 1.0f;
+        QTest::newRow("zero") << "0" << 1.0f;
+        QTest::newRow("negative") << "-150" << 1.0f;
+        QTest::newRow("not a number") << "abc" << 1.0f;
+        QTest::newRow("100") << "100" << 1.0f;
+        QTest::newRow("150") << "150" << 1.5f;
+        QTest::newRow("133 truncates") << "133" << 1.33f;
+        QTest::newRow("1000 fits the screen") << "1000" << 10.0f;
     }
 
     void sizeFollowsTheScaleSetting() {
         QFETCH(QString, scale);
-        QFETCH(QSize, outer);
+        QFETCH(float, factor);
         CallLog log;
         COrvaneDlg frame(FakeServices(log, scale.toStdString()));
         frame.show();
+        const QRect available = frame.screen()->availableGeometry();
+        const float fitted = FittingScaleFactor(factor, kDesignSize, available.size());
+        const QSize outer(static_cast<int>(kDesignSize.width() * fitted),
+                          static_cast<int>(kDesignSize.height() * fitted));
         QCOMPARE(frame.frameGeometry().size(), outer);
+        // Centred on the screen, and on it.
+        QVERIFY(available.contains(frame.frameGeometry()));
+        QVERIFY((frame.frameGeometry().center() - available.center()).manhattanLength() <= 2);
         // The pages sit inside the painted caption and borders, 50 pixels less high than the
         // window, under the buttons.
         const QRect client(kSide, kCaption, outer.width() - 2 * kSide,

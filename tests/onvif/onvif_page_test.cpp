@@ -25,6 +25,9 @@
 
 namespace {
 
+constexpr const char* kUsualHint =
+    "Please select the device list, and then click Next to modify the device";
+
 const QColor kGrey(69, 69, 69);
 const QColor kViolet(200, 150, 255);
 
@@ -159,6 +162,9 @@ private slots:
                           "onvif://www.onvif.org/name/Yard onvif://www.onvif.org/hardware/NV-9"}});
         page->show();
         QTRY_COMPARE(list->GetItemCount(), 3);
+        // The search over (its probes would bring back a device that said Bye): the hint line
+        // says what to do instead of "Searching...".
+        QTRY_COMPARE(WindowText(ControlById(page, 1014)), QString(kUsualHint));
     }
     void cleanup() {
         page->OnDestroy();
@@ -225,9 +231,11 @@ private slots:
         UserClickAt(list->viewport(), RowCentre(yard), Qt::RightButton);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
-        menu->actions()[0]->trigger();
-        menu->close();
+        menu->actions()[1]->trigger();  // Copy UID: its endpoint
         QCOMPARE(QApplication::clipboard()->text(), QString("urn:uuid:yard"));
+        menu->actions()[0]->trigger();  // Copy address
+        menu->close();
+        QCOMPARE(QApplication::clipboard()->text(), QString("10.0.0.50"));
 
         // Chosen, it cannot go to the network settings page: the hint line says where its
         // settings are changed, and Next says so in a box and stays on the page.

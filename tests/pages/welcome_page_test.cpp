@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/settings.h"
+#include "base/version.h"
 #include "pages/DlgShowInfo.h"
 #include "platform/dialog_builder.h"
 #include "test_frame.h"
@@ -30,10 +31,11 @@ private slots:
         QTest::addColumn<QString>("stringFile");
         QTest::addColumn<QString>("intro");
         QTest::addColumn<QString>("version");
-        QTest::newRow("no string file") << QString() << kIntro << "v2.23";
+        // The version is the build's, never a text of the string file.
+        const QString version = QString("v") + kOrvaneVersion;
+        QTest::newRow("no string file") << QString() << kIntro << version;
         QTest::newRow("translated") << "[String]\n" + kIntro + "=Willkommen\nv2.23=Version 2.23\n"
-                                    << "Willkommen"
-                                    << "Version 2.23";
+                                    << "Willkommen" << version;
     }
 
     void textsComeFromTheStringFile() {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,6 +74,24 @@ private slots:
 
         AnswerNextBox([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
         QCOMPARE(ShowMessageBox(nullptr, "q", "c", MessageBoxButtons::OkCancel), kMessageBoxOk);
+    }
+
+    // A box without an owner stands centred over the program's open window.
+    void aBoxWithoutOwnerIsCentredOverTheOpenWindow() {
+        QDialog wizard;
+        wizard.setGeometry(200, 150, 700, 450);
+        QPoint boxCentre, wizardCentre;
+        QTimer::singleShot(0, [&] {
+            AnswerNextBox([&](QMessageBox* box) {
+                boxCentre = box->frameGeometry().center();
+                wizardCentre = wizard.frameGeometry().center();
+                box->button(QMessageBox::Ok)->click();
+            });
+            ShowMessageBox(nullptr, "centred?", "c", MessageBoxButtons::Ok);
+            wizard.accept();
+        });
+        wizard.exec();
+        QVERIFY((boxCentre - wizardCentre).manhattanLength() <= 4);
     }
 };
 

@@ -8,12 +8,16 @@
 # PC (orvane-cli) and its web page (curl). Nothing leaves the lab's namespaces.
 #
 #   road_start BIN-DIR [lab up options]   screen, lab and wizard; sets ROAD_LAB, ROAD_MAP, ...
+#                                          (ROAD_SCREEN WxHxD and ROAD_WIZARD_ENV=(VAR=VALUE ...)
+#                                          set beforehand change the screen and the environment)
 #   road_stop                              ends the wizard, the screen and the lab (on exit too)
 #   road_fail MESSAGE                      saves a picture, prints the map and the logs, exits 1
 #   road_wait_page INDEX                   0 welcome, 1 device list, 2 settings, 3 completion
 #   road_text ID / road_field ID N         a control's text / its Nth map field (see below)
 #   road_wait_text ID TEXT | road_wait_text_like ID REGEX | road_wait_enabled ID 1|0
 #   road_click ID / road_click_row LIST CELL-TEXT / road_type ID TEXT
+#   road_key KEY...                        keys to the window that has the keyboard
+#   road_selected_cell LIST N              the Nth cell of LIST's selected row
 #   road_wait_box TEXT / road_box_click OK|Cancel / road_no_box SECONDS
 #   road_shot FILE                         a picture of the window (and of a box over it)
 #   road_camera ID FIELD                   a field of camera ID as a search from the PC sees it
@@ -27,6 +31,10 @@ readonly ROAD_F_TEXT=14
 # How long a step may take before the case fails (seconds); a search takes one second, the
 # completion page's check up to five.
 ROAD_TIMEOUT=${ROAD_TIMEOUT:-15}
+
+# The virtual screen's size, and words VAR=VALUE for the wizard's environment (LANG, say).
+ROAD_SCREEN=${ROAD_SCREEN:-1280x800x24}
+[[ -v ROAD_WIZARD_ENV ]] || ROAD_WIZARD_ENV=()
 
 ROAD_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 ROAD_LAB="" ROAD_XVFB="" ROAD_WIZARD="" ROAD_WORK="" ROAD_MAP="" ROAD_BIN=""
@@ -103,7 +111,7 @@ road_start() {
   export XDG_STATE_HOME=$ROAD_WORK/state
 
   # The server picks a free display itself, so cases running side by side never share one.
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$ROAD_WORK/display" \
+  Xvfb -displayfd 3 -screen 0 "$ROAD_SCREEN" -nolisten tcp 3>"$ROAD_WORK/display" \
     >"$ROAD_WORK/xvfb.log" 2>&1 &
   ROAD_XVFB=$!
   local tries=0
@@ -122,7 +130,7 @@ road_start() {
 
   # On the virtual screen, whatever platform the test run chose for the widget tests.
   setsid "$ROAD_TOP/scripts/lab" exec "$ROAD_LAB" -- env QT_QPA_PLATFORM=xcb \
-    ORVANE_UI_MAP="$ROAD_MAP" "$ROAD_BIN/orvane" >"$ROAD_WORK/wizard.log" 2>&1 </dev/null &
+    ORVANE_UI_MAP="$ROAD_MAP" "${ROAD_WIZARD_ENV[@]}" "$ROAD_BIN/orvane" >"$ROAD_WORK/wizard.log" 2>&1 </dev/null &
   ROAD_WIZARD=$!
   road_wait "the wizard's window" road__window_viewable
 }
@@ -227,6 +235,18 @@ road_click_row() {
 
 road__focused() { [[ $(road_field "$1" "$ROAD_F_FOCUS") == 1 ]]; }
 
+# road_key KEY...: presses keys (xdotool names: Return, Escape, Down, Tab, ...) as the keyboard
+# does, into the window that has the keyboard; the map must show the effect before the next.
+road_key() {
+  road_log "keys $*"
+  xdotool key --clearmodifiers --delay 150 "$@"
+}
+
+road_selected_cell() {
+  road_awk '$1 == "row" && $2 == list && $8 == 1 {print unesc($(8 + n)); exit}' \
+    -v list="$1" -v n="$2"
+}
+
 # road__text_soon ID TEXT: whether control ID reads TEXT within two seconds.
 road__text_soon() {
   local deadline=$((SECONDS + 2))
@@ -262,12 +282,32 @@ road_type() {
     road_click "$id" 3
     road_wait "control $id to take the keyboard" road__focused "$id"
     xdotool key --clearmodifiers ctrl+a BackSpace
-    xdotool type --delay 100 -- "$text"
-    [[ $(road_field "$id" "$ROAD_F_KIND") == password ]] && return 0
-    road__text_soon "$id" "$text" && return 0
+    if [[ $text == *[![:ascii:]]* && $(road_field "$id" "$ROAD_F_KIND") != password ]]; then
+      # The program may be busy the first time it draws such a character (its font is looked
+      # up then) while the spare key is mapped back: one character, then its check, at a time.
+      road__type_each "$id" "$text" && return 0
+    else
+      xdotool type --delay 100 -- "$text"
+      [[ $(road_field "$id" "$ROAD_F_KIND") == password ]] && return 0
+      road__text_soon "$id" "$text" && return 0
+    fi
     road_log "typed '$text' into $id, it reads '$(road_text "$id")'; typing again"
   done
   road_fail "could not type '$text' into control $id"
+}
+
+road__type_each() {
+  # Characters, not bytes, whatever locale the test runs in.
+  local LC_ALL=C.UTF-8
+  local id=$1 text=$2 i try
+  for ((i = 0; i < ${#text}; i++)); do
+    for try in 1 2 3 4; do
+      LC_ALL=C.UTF-8 xdotool type -- "${text:i:1}"
+      road__text_soon "$id" "${text:0:i+1}" && break
+      # A character the program missed left the text as it was: type it again.
+      [[ $try -lt 4 && $(road_text "$id") == "${text:0:i}" ]] || return 1
+    done
+  done
 }
 
 # The open message box: its window id and text, when X shows it.

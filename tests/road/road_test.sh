@@ -9,6 +9,9 @@
 #   port            a new web port: Cancel on the confirmation sends nothing, OK moves the port
 #   dhcp            DHCP: the completion page checks the address the camera took
 #   name            a name with a forbidden character is refused; a Chinese name is taken
+#   keyboard        the keyboard alone, no mouse event: Enter on the welcome page, the arrow
+#                   keys to the camera in the foreign subnet (among cameras in the PC's), Enter
+#                   on the list, Enter on the settings page and on each box: the camera moves
 #   wifi            the WiFi page of a camera that asks for Digest: its survey, strongest on
 #                   top; a network picked, WiFi switched on, a key typed, the check, Apply (the
 #                   camera takes the settings), Return
@@ -22,7 +25,7 @@ readonly pc_ip=10.77.0.10
 readonly succeeded="The equipment has been modified successfully!"
 readonly failed="Failed to modify device address!"
 readonly port_warning="Modify the port device will restart!"
-readonly bad_name='Contains invalid characters[\,=,",&]'
+readonly bad_name='The name must not contain any of these characters:[\,=,",&]'
 
 check() {  # check WHAT WANTED ACTUAL
   [[ $2 == "$3" ]] || road_fail "$1: expected '$2', got '$3'"
@@ -109,7 +112,7 @@ case_wrong_password() {
   road_type 1042 not-the-password
   apply_expecting "$failed"
   road_wait_text_like 1010 '^[^h]'  # the failure text, not a link
-  check "completion text" "失败" "$(road_text 1010)"
+  check "completion text" "Failed" "$(road_text 1010)"
   expect_logged refused None
   expect_camera_unchanged
   check "camera addresses" "$cam_ip/24" "$(road_camera_addresses)"
@@ -172,6 +175,41 @@ case_name() {
     road_fail "the camera's web page does not show the name $name"
 }
 
+# Keys alone, as a person without a mouse goes: each step waits until the map shows its effect.
+case_keyboard() {
+  local n
+  for n in 1 2 3; do
+    road_lab_camera "$n"
+    [[ $cam_ip == 192.168.1.* ]] && break
+  done
+  [[ $cam_ip == 192.168.1.* ]] || road_fail "the lab has no camera in a foreign subnet"
+  road_wait_page 0
+  road_key Return
+  road_wait_page 1
+  road_wait "the camera at $cam_ip listed" road__row_shown 1004 "$cam_ip"
+  road_wait_text 1014 "Select a camera in the list, then click Next to change its settings."
+  for n in 1 2 3 4; do
+    road_key Down
+    road_wait "a row selected" road__selected_any
+    [[ $(road_selected_cell 1004 2) == "$cam_ip" ]] && break
+  done
+  check "selected camera" "$cam_ip" "$(road_selected_cell 1004 2)"
+  road_wait_enabled 1001 1
+  road_key Return
+  road_wait_page 2
+  road_wait_text 1002 "$cam_ip"
+  road_wait_text_like 1005 '^10\.77\.[0-9]+\.[0-9]+$'
+  new_ip=$(road_text 1005)
+  road_key Return
+  road_wait_box "$succeeded"
+  road_key Return
+  road_wait_page 3
+  road_wait_text 1010 "http://$new_ip"
+  expect_camera_at "$new_ip" 80
+}
+
+road__selected_any() { [[ -n $(road_selected_cell 1004 1) ]]; }
+
 # The camera's web side asks for Digest and sees three networks.
 wifi_camsim_args="--auth digest --wifi-network ssid=Attic,rssi=40,auth=WPA-PSK,enc=TKIP,channel=1"
 wifi_camsim_args+=" --wifi-network ssid=Office,rssi=75,auth=WPA2-PSK,enc=AES,channel=6"
@@ -232,6 +270,7 @@ case_wifi() {
 declare -F "case_$case_name" >/dev/null || { echo "no case $case_name" >&2; exit 2; }
 lab_options=(--cameras 1 --foreign 1 --no-gateway)
 # The WiFi page talks to the camera's web port: the camera shares the PC's subnet.
+[[ $case_name == keyboard ]] && lab_options=(--cameras 3 --foreign 1 --no-gateway)
 [[ $case_name == wifi ]] && lab_options=(--cameras 1 --no-gateway --camsim-args "$wifi_camsim_args")
 road_start "$bin" "${lab_options[@]}"
 start=$SECONDS
