@@ -20,7 +20,7 @@ std::string Response(int status, std::string_view reason, const std::string& bod
                      bool withBody = true, const std::string& extraHeaders = {}) {
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
     text += "Server: camsim\r\n";
-    // Written without a blank after the colon: the wizard's client matches it exactly so.
+    // Written without a blank after the colon, as the cameras write it; the client takes both.
     text += "Content-Type:text/html\r\n";
     text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     text += "Cache-Control: no-cache\r\n";
