@@ -407,8 +407,8 @@ private slots:
         };
         UserClick(ControlById(page, 1003));
         QTRY_COMPARE(library->Count("search broadcast"), 15);
-        QTest::qWait(50);
-        QCOMPARE(WindowText(hint), usual);
+        // Once its last answers could all have come (the round trip after the last probe).
+        QTRY_COMPARE(WindowText(hint), usual);
     }
 
     void rowsAreMarkedAndALaterAnswerUpdatesAnEarlierRow() {
@@ -458,6 +458,7 @@ private slots:
         cameras = {Camera("a", "10.0.0.5"), Camera("b", "172.16.5.5")};
         ShowAndSearch();
         QTRY_COMPARE(list->GetItemCount(), 2);
+        QTRY_COMPARE(WindowText(hint), usual);  // the search has ended
         Click(1);
         QCOMPARE(WindowText(hint),
                  QString("Other subnet: Next gives it an address the PC can reach."));
