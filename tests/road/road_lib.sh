@@ -282,32 +282,12 @@ road_type() {
     road_click "$id" 3
     road_wait "control $id to take the keyboard" road__focused "$id"
     xdotool key --clearmodifiers ctrl+a BackSpace
-    if [[ $text == *[![:ascii:]]* && $(road_field "$id" "$ROAD_F_KIND") != password ]]; then
-      # The program may be busy the first time it draws such a character (its font is looked
-      # up then) while the spare key is mapped back: one character, then its check, at a time.
-      road__type_each "$id" "$text" && return 0
-    else
-      xdotool type --delay 100 -- "$text"
-      [[ $(road_field "$id" "$ROAD_F_KIND") == password ]] && return 0
-      road__text_soon "$id" "$text" && return 0
-    fi
+    xdotool type --delay 100 -- "$text"
+    [[ $(road_field "$id" "$ROAD_F_KIND") == password ]] && return 0
+    road__text_soon "$id" "$text" && return 0
     road_log "typed '$text' into $id, it reads '$(road_text "$id")'; typing again"
   done
   road_fail "could not type '$text' into control $id"
-}
-
-road__type_each() {
-  # Characters, not bytes, whatever locale the test runs in.
-  local LC_ALL=C.UTF-8
-  local id=$1 text=$2 i try
-  for ((i = 0; i < ${#text}; i++)); do
-    for try in 1 2 3 4; do
-      LC_ALL=C.UTF-8 xdotool type -- "${text:i:1}"
-      road__text_soon "$id" "${text:0:i+1}" && break
-      # A character the program missed left the text as it was: type it again.
-      [[ $try -lt 4 && $(road_text "$id") == "${text:0:i}" ]] || return 1
-    done
-  done
 }
 
 # The open message box: its window id and text, when X shows it.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "address_manager.h"
+#include "base/version.h"
 #include "camera_control.h"
 #include "discovery_responder.h"
 #include "netns_guard.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("camsim %s\n", ORVANE_VERSION);
+        std::printf("camsim %s\n", kOrvaneVersion);
         return 0;
     }
     std::string error;

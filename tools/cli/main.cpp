@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "base/version.h"
 #include "tools/cli/commands.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (name == "--version") {
-        std::printf("orvane-cli %s\n", ORVANE_VERSION);
+        std::printf("orvane-cli %s\n", kOrvaneVersion);
         return kExitOk;
     }
     const CliCommand* command = FindCommand(name);
