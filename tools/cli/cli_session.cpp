@@ -16,6 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 // The library gives a command exchange one second per try, and at most this many tries.
 constexpr int kMaxCommandTries = 10;
+// How much earlier than its answers need the last probe of a timed search is due.
+constexpr auto kProbeSlack = std::chrono::milliseconds(20);
 
 Clock::time_point After(double seconds) {
     return Clock::now() +
@@ -179,9 +181,11 @@ void CliSession::Search(const SearchRounds& rounds,
     const auto start = Clock::now();
     const auto deadline = rounds.seconds ? After(*rounds.seconds) : Clock::time_point::max();
     // With a time given, the rounds stop early enough for their last answers to come in by
-    // then (the first round is always sent whole).
-    const auto lastProbeBy = [&] { return deadline - m_windows.Tail(); };
+    // then (the first round is always sent whole), a little earlier still, as a probe leaves a
+    // moment after it is due.
+    const auto lastProbeBy = [&] { return deadline - m_windows.Tail() - kProbeSlack; };
     for (int cycle = 0; rounds.seconds || cycle < rounds.cycles; ++cycle) {
+        if (cycle > 0 && Clock::now() >= lastProbeBy()) break;
         Probe(m_multicast);
         if (rounds.alongside) rounds.alongside();
         if (!Collect(std::min(lastProbeBy(), Clock::now() + rounds.interval), onFound, done))
