@@ -38,6 +38,7 @@ constexpr int kCurrentMac = 1011;
 constexpr int kCurrentName = 1012;
 constexpr int kCurrentPort = 1013;
 constexpr int kNote = 1014;
+constexpr int kHint = 1024;
 constexpr int kNewSettingsGroup = 1030;
 constexpr int kCurrentSettingsGroup = 1031;
 constexpr int kLocalAddress = 1034;
@@ -58,6 +59,8 @@ constexpr std::size_t kNameFieldBytes = sizeof(DeviceRecord::name);
 constexpr LayoutEntry kLayout[] = {
     {kNewSettingsGroup, LAYOUT_LEFT | LAYOUT_TOP | LAYOUT_RIGHT},
     {kCurrentSettingsGroup, LAYOUT_LEFT | LAYOUT_TOP | LAYOUT_RIGHT | LAYOUT_BOTTOM},
+    // The hint line keeps its distance to the bottom, below the box that grows above it.
+    {kHint, LAYOUT_LEFT | LAYOUT_BOTTOM},
 };
 
 int ShowBox(const std::string& text, MessageBoxButtons buttons = MessageBoxButtons::Ok) {

@@ -101,8 +101,10 @@ private slots:
         QCOMPARE(frame.width(), 782 * scale.toInt() / 100);
         QStringList misfits;
         for (int index = 0; index < kWizardPageCount; ++index) {
+            // Shown, as the frame shows it: a hidden page is laid out only when it is shown.
             QDialog* page = frame.Page(index);
             page->setGeometry(frame.m_rcPage);
+            page->show();
             for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                 if (control->isHidden()) continue;
                 const QString misfit = Misfit(page, control);
