@@ -19,7 +19,7 @@
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
-#include "discovery/address_checks.h"
+#include "net/address_checks.h"
 #include "platform/dialog_builder.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"

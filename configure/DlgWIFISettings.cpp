@@ -13,7 +13,7 @@
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
-#include "discovery/address_text.h"
+#include "net/address_text.h"
 #include "platform/handover.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"

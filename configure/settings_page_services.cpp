@@ -6,10 +6,10 @@
 
 #include "base/settings.h"
 #include "base/text_field.h"
-#include "discovery/address_checks.h"
 #include "discovery/change_records.h"
-#include "discovery/icmp_echo.h"
-#include "discovery/system_sources.h"
+#include "net/address_checks.h"
+#include "net/icmp_echo.h"
+#include "net/system_sources.h"
 
 SettingsPageServices SystemSettingsPageServices() {
     return {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/change_log.h"
-#include "discovery/network_sources.h"
+#include "net/network_sources.h"
 #include "veskor.h"
 
 struct SettingsPageServices {

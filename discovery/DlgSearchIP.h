@@ -20,7 +20,7 @@
 #include "discovery/device_search.h"
 #include "discovery/device_table.h"
 #include "discovery/onvif_merge.h"
-#include "discovery/onvif_watch.h"
+#include "onvif/onvif_watch.h"
 #include "pages/wizard_frame.h"
 #include "pages/wizard_page.h"
 

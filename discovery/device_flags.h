@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "discovery/adapter_table.h"
+#include "net/adapter_table.h"
 
 enum DeviceFlag : unsigned {
     // Its address lies in none of the PC's adapters' subnets: the PC cannot open its web page.

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <string>
 
-#include "discovery/adapter_table.h"
 #include "discovery/answer_windows.h"
 #include "discovery/search_diagnosis.h"
+#include "net/adapter_table.h"
 #include "veskor.h"
 
 // The search library operations that the search uses. VeskorSearchLibrary() calls the real

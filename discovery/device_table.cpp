@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/text_field.h"
-#include "discovery/address_text.h"
+#include "net/address_text.h"
 
 std::string DeviceId(const DeviceRecord& record) {
     return FieldText(record.id);

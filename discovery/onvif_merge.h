@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "discovery/onvif_message.h"
-#include "discovery/onvif_neighbours.h"
+#include "net/neighbour_table.h"
+#include "onvif/onvif_message.h"
 #include "veskor.h"
 
 enum class DeviceSource {

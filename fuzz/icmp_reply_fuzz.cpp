@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "discovery/icmp_packet.h"
 #include "fuzz_check.h"
+#include "net/icmp_packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;

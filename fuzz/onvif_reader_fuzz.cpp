@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "base/text_codec.h"
-#include "discovery/address_text.h"
-#include "discovery/onvif_reader.h"
 #include "fuzz_check.h"
+#include "net/address_text.h"
+#include "onvif/onvif_reader.h"
 #include "onvif_messages.h"
 
 namespace {

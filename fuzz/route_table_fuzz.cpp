@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "discovery/address_text.h"
-#include "discovery/system_sources.h"
 #include "fuzz_check.h"
+#include "net/address_text.h"
+#include "net/system_sources.h"
 
 namespace {
 

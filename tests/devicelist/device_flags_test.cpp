@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "discovery/address_text.h"
 #include "discovery/device_table.h"
+#include "net/address_text.h"
 #include "tests/devicelist/record_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "controls/MyListCtrl.h"
 #include "discovery/DlgSearchIP.h"
-#include "discovery/network_sources.h"
+#include "net/network_sources.h"
 #include "pages/wizard_frame.h"
 #include "platform/dialog_builder.h"
 

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "base/text_field.h"
-#include "discovery/adapter_table.h"
-#include "discovery/address_checks.h"
-#include "discovery/system_sources.h"
+#include "net/adapter_table.h"
+#include "net/address_checks.h"
+#include "net/system_sources.h"
 #include "tests/lab/lab_env.h"
 
 namespace {

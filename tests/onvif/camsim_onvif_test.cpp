@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "discovery/onvif_reader.h"
+#include "onvif/onvif_reader.h"
 #include "onvif_messages.h"
 #include "sim_options.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "discovery/onvif_client.h"
-#include "discovery/onvif_probe.h"
-#include "discovery/onvif_reader.h"
-#include "discovery/onvif_watch.h"
+#include "onvif/onvif_client.h"
+#include "onvif/onvif_probe.h"
+#include "onvif/onvif_reader.h"
+#include "onvif/onvif_watch.h"
 #include "tests/onvif/onvif_samples.h"
 #include "tests/support/loopback_socket.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/text_field.h"
-#include "discovery/onvif_devices.h"
 #include "discovery/onvif_merge.h"
-#include "discovery/onvif_neighbours.h"
+#include "net/neighbour_table.h"
+#include "onvif/onvif_devices.h"
 
 namespace {
 

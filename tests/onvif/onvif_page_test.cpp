@@ -11,8 +11,8 @@
 #include <mutex>
 #include <thread>
 
-#include "discovery/onvif_reader.h"
-#include "discovery/onvif_watch.h"
+#include "onvif/onvif_reader.h"
+#include "onvif/onvif_watch.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
 #include "platform/window_text.h"

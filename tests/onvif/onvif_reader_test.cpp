@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "discovery/onvif_probe.h"
-#include "discovery/onvif_reader.h"
+#include "onvif/onvif_probe.h"
+#include "onvif/onvif_reader.h"
 #include "tests/onvif/onvif_samples.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "controls/HyperLink.h"
-#include "discovery/icmp_echo.h"
-#include "discovery/system_sources.h"
+#include "net/icmp_echo.h"
+#include "net/system_sources.h"
 #include "pages/CompleteInstall.h"
 #include "platform/dialog_builder.h"
 #include "test_frame.h"

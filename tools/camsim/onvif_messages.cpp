@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "base/text_escape.h"
-#include "discovery/onvif_message.h"
-#include "discovery/onvif_probe.h"
+#include "onvif/onvif_message.h"
+#include "onvif/onvif_probe.h"
 
 namespace camsim {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <span>
 
-#include "discovery/onvif_reader.h"
 #include "ipv4.h"
+#include "onvif/onvif_reader.h"
 #include "onvif_messages.h"
 
 namespace camsim {

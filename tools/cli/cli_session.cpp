@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/text_field.h"
-#include "discovery/address_text.h"
 #include "discovery/device_flags.h"
-#include "discovery/system_sources.h"
+#include "net/address_text.h"
+#include "net/system_sources.h"
 #include "tools/cli/record_format.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "discovery/adapter_table.h"
 #include "discovery/answer_windows.h"
 #include "discovery/search_diagnosis.h"
+#include "net/adapter_table.h"
 #include "veskor.h"
 
 struct CommandReply {

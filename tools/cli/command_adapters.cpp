@@ -4,8 +4,8 @@
 
 #include "base/text_escape.h"
 #include "base/text_field.h"
-#include "discovery/adapter_table.h"
-#include "discovery/system_sources.h"
+#include "net/adapter_table.h"
+#include "net/system_sources.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "discovery/address_text.h"
-#include "discovery/echo_permission.h"
-#include "discovery/system_sources.h"
+#include "net/address_text.h"
+#include "net/echo_permission.h"
+#include "net/system_sources.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/output_fields.h"

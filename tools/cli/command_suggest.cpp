@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "base/text_field.h"
-#include "discovery/echo_permission.h"
-#include "discovery/icmp_echo.h"
-#include "discovery/system_sources.h"
+#include "net/echo_permission.h"
+#include "net/icmp_echo.h"
+#include "net/system_sources.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/output_fields.h"

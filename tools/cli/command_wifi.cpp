@@ -15,7 +15,7 @@
 #include "configure/cgi_client.h"
 #include "configure/wifi_request.h"
 #include "configure/wifi_survey.h"
-#include "discovery/address_text.h"
+#include "net/address_text.h"
 #include "tools/cli/cgi_failure.h"
 #include "tools/cli/cli_session.h"
 #include "tools/cli/command_common.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "discovery/adapter_table.h"
 #include "discovery/onvif_merge.h"
-#include "discovery/onvif_watch.h"
+#include "net/adapter_table.h"
+#include "onvif/onvif_watch.h"
 
 class OnvifListing {
 public:

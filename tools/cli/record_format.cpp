@@ -6,7 +6,7 @@
 
 #include "base/text_escape.h"
 #include "base/text_field.h"
-#include "discovery/address_text.h"
+#include "net/address_text.h"
 
 namespace {
 

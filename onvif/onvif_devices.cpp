@@ -1,0 +1,55 @@
+#include "onvif/onvif_devices.h"
+
+#include <algorithm>
+
+namespace {
+
+bool SameDescription(const OnvifDevice& a, const OnvifDevice& b) {
+    return a.xaddrs == b.xaddrs && a.scopes == b.scopes && a.metadataVersion == b.metadataVersion;
+}
+
+}  // namespace
+
+bool OnvifDeviceSet::Apply(const DiscoveryMessage& message) {
+    bool changed = false;
+    for (const OnvifDevice& device : message.devices) {
+        switch (message.kind) {
+            case DiscoveryKind::kProbeMatches:
+            case DiscoveryKind::kHello:
+                changed = Add(device) || changed;
+                break;
+            case DiscoveryKind::kBye:
+                changed = Remove(device) || changed;
+                break;
+            case DiscoveryKind::kProbe:
+                break;
+        }
+    }
+    return changed;
+}
+
+bool OnvifDeviceSet::Add(const OnvifDevice& device) {
+    auto known = std::find_if(m_devices.begin(), m_devices.end(),
+                              [&](const OnvifDevice& d) { return d.endpoint == device.endpoint; });
+    if (known == m_devices.end()) {
+        if (m_devices.size() == kMaxDevices) return false;
+        m_devices.push_back(device);
+        return true;
+    }
+    if (device.metadataVersion < known->metadataVersion || SameDescription(*known, device))
+        return false;
+    OnvifDevice updated = device;
+    if (updated.xaddrs.empty()) {
+        updated.xaddrs = known->xaddrs;
+        updated.host = known->host;
+        updated.port = known->port;
+    }
+    if (SameDescription(*known, updated)) return false;
+    *known = std::move(updated);
+    return true;
+}
+
+bool OnvifDeviceSet::Remove(const OnvifDevice& device) {
+    return std::erase_if(m_devices,
+                         [&](const OnvifDevice& d) { return d.endpoint == device.endpoint; }) > 0;
+}
