@@ -2,7 +2,8 @@
 #   bin/                      orvane and orvane-cli, the programs a user starts
 #   LIBDIR/                   libveskor.so.N, the search library (no development files)
 #   libexec/orvane/           orvane-crashbox, started by the crash filter only
-#   share/orvane/             the default config.ini and settings.ini
+#   share/orvane/             the default config.ini and settings.ini, the string files by
+#                             language (config.en.ini, config.zh.ini)
 # camsim, orvane-gallery and the tests are development tools and stay in the build tree.
 # The programs find the library and the data from their own folder, so an installed tree
 # still works when it is unpacked somewhere else (dpkg-deb -x, a tarball in /opt).
