@@ -23,6 +23,10 @@ bool IsValidUtf8(std::string_view text);
 // may keep and send on, where no older tool's three-byte form is excused.
 bool IsStrictUtf8(std::string_view text);
 
+// Whether well-formed UTF-8 `text` holds a control character: C0 (U+0000 to U+001F), DEL or C1
+// (U+0080 to U+009F).
+bool HasControlCharacter(std::string_view text);
+
 // The length of the longest prefix of text, at most maxBytes long, that does not end inside a
 // character: a text cut there to fit a fixed field never keeps half a character.
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes);

@@ -66,14 +66,26 @@ std::string_view TrimXmlSpace(std::string_view text) {
 // Field texts must be short, well-formed UTF-8 and free of control characters (a character
 // reference can put any of them in).
 bool CleanText(std::string_view text, std::size_t limit) {
-    if (text.size() > limit || !IsStrictUtf8(text)) return false;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
+    return text.size() <= limit && IsStrictUtf8(text) && !HasControlCharacter(text);
+}
+
+// The whole text of an element: every text and CDATA node, so that a comment or a CDATA
+// section in the middle cannot make a field read as its first part only. Nothing when the text
+// grows beyond `limit`.
+std::optional<std::string> ElementText(pugi::xml_node node, std::size_t limit) {
+    std::string text;
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
+        text += child.value();
+        if (text.size() > limit) return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<std::string> Field(pugi::xml_node node) {
-    const std::string_view text = TrimXmlSpace(node.child_value());
+    const auto whole = ElementText(node, kOnvifMaxListText);
+    if (!whole) return std::nullopt;
+    const std::string_view text = TrimXmlSpace(*whole);
     if (!CleanText(text, kOnvifMaxField)) return std::nullopt;
     return std::string(text);
 }
@@ -81,8 +93,9 @@ std::optional<std::string> Field(pugi::xml_node node) {
 // A whitespace-separated list (XAddrs, Scopes, Types): nothing when too long, with too many
 // items or an item that is not clean.
 std::optional<std::vector<std::string>> List(pugi::xml_node node, std::size_t maxItems) {
-    const std::string_view text = node.child_value();
-    if (text.size() > kOnvifMaxListText) return std::nullopt;
+    const auto whole = ElementText(node, kOnvifMaxListText);
+    if (!whole) return std::nullopt;
+    const std::string_view text = *whole;
     std::vector<std::string> items;
     std::size_t at = 0;
     while (true) {
@@ -146,8 +159,9 @@ std::optional<OnvifDevice> ReadDevice(pugi::xml_node item) {
     device.name = ScopeValue(device.scopes, "onvif://www.onvif.org/name/");
     device.hardware = ScopeValue(device.scopes, "onvif://www.onvif.org/hardware/");
     device.location = ScopeValue(device.scopes, "onvif://www.onvif.org/location/");
-    const std::string_view version =
-        TrimXmlSpace(Child(item, kDiscovery, "MetadataVersion").child_value());
+    const std::string versionText =
+        ElementText(Child(item, kDiscovery, "MetadataVersion"), kOnvifMaxField).value_or("");
+    const std::string_view version = TrimXmlSpace(versionText);
     std::uint32_t number = 0;
     if (!version.empty()) {
         const auto [end, error] =
@@ -158,10 +172,27 @@ std::optional<OnvifDevice> ReadDevice(pugi::xml_node item) {
     return device;
 }
 
+// pugixml keeps texts as C strings: a zero character, written as such or as a character
+// reference, would end a field early unseen. XML allows neither, so such a datagram is refused.
+bool HoldsZeroCharacter(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return true;
+    for (std::size_t at = text.find("&#"); at != std::string_view::npos;
+         at = text.find("&#", at + 2)) {
+        std::size_t i = at + 2;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        if (hex) ++i;
+        const std::size_t digits = i;
+        while (i < text.size() && text[i] == '0') ++i;
+        if (i > digits && i < text.size() && text[i] == ';') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<DiscoveryMessage> ReadDiscoveryMessage(std::span<const char> datagram) {
     if (datagram.empty() || datagram.size() > kOnvifMaxDatagram) return std::nullopt;
+    if (HoldsZeroCharacter(std::string_view(datagram.data(), datagram.size()))) return std::nullopt;
     pugi::xml_document document;
     // parse_doctype keeps a DOCTYPE as a node, so that it can be seen and refused; pugixml
     // expands no entity beyond the five predefined ones and character references anyway.

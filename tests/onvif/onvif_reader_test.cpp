@@ -218,6 +218,13 @@ TEST(OnvifReader, RefusesHostileAndBrokenDocuments) {
                       "onvif://www.onvif.org/name/" + Repeat("x", kOnvifMaxField))},
         {"no endpoint", Announcement("Hello", "", "http://10.77.1.5/")},
         {"a control character in the endpoint", Announcement("Hello", "urn:&#1;x", "")},
+        {"DEL in the endpoint", Announcement("Hello", "urn:&#127;x", "")},
+        {"a C1 control in the endpoint", Announcement("Hello", "urn:&#x85;x", "")},
+        {"a zero character in the endpoint", Announcement("Hello", "urn:uuid:cam-1&#0;forged", "")},
+        {"a zero character written in hex", Announcement("Hello", "urn:uuid:cam-1&#x000;", "")},
+        {"a zero character in the XAddrs",
+         ProbeMatches("urn:uuid:probe", kUuid, "http://10.77.1.5/&#0; http://10.77.1.6/", "")},
+        {"a raw zero byte", Announcement("Hello", std::string("urn:uuid:a\0b", 12), "")},
         {"invalid UTF-8 in the endpoint", Announcement("Hello", "urn:\xC3(", "")},
         {"not SOAP", "<Envelope><Body/></Envelope>"},
         {"empty", ""},
@@ -226,6 +233,17 @@ TEST(OnvifReader, RefusesHostileAndBrokenDocuments) {
         SCOPED_TRACE(sample.what);
         EXPECT_FALSE(Read(sample.xml));
     }
+    // A field is its whole text: a comment or CDATA section in the middle hides nothing.
+    for (const std::string& endpoint : {std::string("urn:uuid:cam-1<!--x-->forged"),
+                                        std::string("urn:uuid:cam-1<![CDATA[forged]]>")}) {
+        const auto whole = Read(Announcement("Hello", endpoint, "http://10.77.1.5/"));
+        ASSERT_TRUE(whole) << endpoint;
+        EXPECT_EQ(whole->devices[0].endpoint, "urn:uuid:cam-1forged");
+    }
+    // A reference to a character that is no control reads as that character.
+    const auto referenced = Read(Announcement("Hello", "urn:uuid:a&#0101;", ""));
+    ASSERT_TRUE(referenced);
+    EXPECT_EQ(referenced->devices[0].endpoint, "urn:uuid:ae");
     // pugixml itself declares no entity from a DOCTYPE: a reference stays as it was written.
     pugi::xml_document document;
     const std::string plain = laughs + "<root>&lol3;</root>";
