@@ -109,12 +109,14 @@ void LogChange(const char* command, const std::string& line) {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a refusal waits for the camera's proven reply before a search decides: as long as
-// the refusal took to come (challenge and command, two round trips, where the camera's reply
-// needs one more), within bounds that keep a wrong password quick. A reply slower than that
-// still counts while the search runs.
+// How long a refusal waits for the camera's proven reply before a search decides. The refusal
+// came after two round trips (challenge, command); a camera that serves the command of both
+// channels one after the other needs up to three times that for its reply. The bounds keep a
+// wrong password quick. A reply slower than that still counts while the search runs, but a
+// search answer the camera had pending from before may still show it unchanged.
+constexpr int kGraceRefusalTimes = 3;
 constexpr auto kMinGrace = std::chrono::milliseconds(250);
-constexpr auto kMaxGrace = std::chrono::milliseconds(1000);
+constexpr auto kMaxGrace = std::chrono::milliseconds(2500);
 
 std::string MeasuredSeconds(Clock::duration elapsed) {
     char text[32];
@@ -138,8 +140,9 @@ public:
         if (!reply) return AfterSilence();
         m_report.Reply(reply->code, reply->text, reply->code != 401, reply->at);
         if (reply->code == 401) {
-            const auto grace = std::clamp(reply->at - m_session.CommandSent(),
-                                          Clock::duration(kMinGrace), Clock::duration(kMaxGrace));
+            const auto grace =
+                std::clamp(kGraceRefusalTimes * (reply->at - m_session.CommandSent()),
+                           Clock::duration(kMinGrace), Clock::duration(kMaxGrace));
             const auto proven = m_session.WaitForProvenReply(grace);
             if (!proven) return AfterRefusal();
             reply = proven;
