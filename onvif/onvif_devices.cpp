@@ -5,7 +5,8 @@
 namespace {
 
 bool SameDescription(const OnvifDevice& a, const OnvifDevice& b) {
-    return a.xaddrs == b.xaddrs && a.scopes == b.scopes && a.metadataVersion == b.metadataVersion;
+    return a.xaddrs == b.xaddrs && a.types == b.types && a.scopes == b.scopes &&
+           a.metadataVersion == b.metadataVersion;
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ bool OnvifDeviceSet::Add(const OnvifDevice& device) {
     auto known = std::find_if(m_devices.begin(), m_devices.end(),
                               [&](const OnvifDevice& d) { return d.endpoint == device.endpoint; });
     if (known == m_devices.end()) {
-        if (m_devices.size() == kMaxDevices) return false;
+        if (m_devices.size() == kMaxDevices || !IsNetworkVideoDevice(device)) return false;
         m_devices.push_back(device);
         return true;
     }
@@ -44,7 +45,7 @@ bool OnvifDeviceSet::Add(const OnvifDevice& device) {
         updated.host = known->host;
         updated.port = known->port;
     }
-    if (SameDescription(*known, updated)) return false;
+    if (SameDescription(*known, updated) || !IsNetworkVideoDevice(updated)) return false;
     *known = std::move(updated);
     return true;
 }

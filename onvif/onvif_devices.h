@@ -1,6 +1,7 @@
 #pragma once
 // The ONVIF devices heard while the device list is shown, one per endpoint address, in the
 // order they were first heard: ProbeMatches and Hello add or refresh a device, Bye removes it.
+// Only network video devices (IsNetworkVideoDevice) are kept.
 
 #include <cstddef>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "onvif/onvif_message.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -40,6 +41,24 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 }
 
 }  // namespace
+
+bool IsNetworkVideoDevice(const OnvifDevice& device) {
+    const auto typed = [&](std::string_view type) {
+        return std::find(device.types.begin(), device.types.end(), type) != device.types.end();
+    };
+    if (typed("{http://www.onvif.org/ver10/network/wsdl}NetworkVideoTransmitter")) return true;
+    if (!typed("{http://www.onvif.org/ver10/device/wsdl}Device")) return false;
+    for (const std::string& url : device.xaddrs) {
+        std::string_view rest = url;
+        const std::size_t scheme = rest.find("://");
+        if (scheme == std::string_view::npos) continue;
+        rest.remove_prefix(scheme + 3);
+        const std::size_t path = rest.find('/');
+        if (path != std::string_view::npos && StartsWithIgnoreCase(rest.substr(path), "/onvif/"))
+            return true;
+    }
+    return false;
+}
 
 std::string ScopeValue(const std::vector<std::string>& scopes, const std::string& prefix) {
     for (const std::string& scope : scopes) {

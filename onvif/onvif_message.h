@@ -17,6 +17,9 @@ struct OnvifDevice {
     // Host and port of the first XAddr with an IPv4 host; empty host and port 0 when none.
     std::string host;
     std::uint16_t port = 0;
+    // The Types, each as its namespace URI and local name in one text ("{URI}Local"), whatever
+    // prefix the sender used; a type whose prefix is not declared keeps an empty URI ("{}Local").
+    std::vector<std::string> types;
     // Every scope URI as sent.
     std::vector<std::string> scopes;
     // The onvif://www.onvif.org/name/, /hardware/ and /location/ scopes, percent-decoded; empty
@@ -43,6 +46,12 @@ struct DiscoveryMessage {
     // Probe: the local names of the types asked for (NetworkVideoTransmitter, Device, ...).
     std::vector<std::string> probeTypes;
 };
+
+// Whether the device is a network video device, the only kind the device list shows: its Types
+// name the ONVIF NetworkVideoTransmitter, or the ONVIF Device together with an XAddr whose path
+// starts with /onvif/. A host announcing itself for network browsing (Types wsdp:Device
+// pub:Computer), a printer or a device without Types is none.
+bool IsNetworkVideoDevice(const OnvifDevice& device);
 
 // The scope value after `prefix` ("onvif://www.onvif.org/name/"), percent-decoded; empty when
 // no scope has that prefix or its value does not decode to valid UTF-8 without control

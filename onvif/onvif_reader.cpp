@@ -149,6 +149,13 @@ std::optional<OnvifDevice> ReadDevice(pugi::xml_node item) {
         if (!xaddrs) return std::nullopt;
         device.xaddrs = std::move(*xaddrs);
     }
+    if (const pugi::xml_node node = Child(item, kDiscovery, "Types")) {
+        auto types = List(node, kOnvifMaxScopes);
+        if (!types) return std::nullopt;
+        for (const std::string& type : *types)
+            device.types.push_back("{" + std::string(NamespaceAt(node, Prefix(type))) + "}" +
+                                   std::string(LocalName(type)));
+    }
     if (const pugi::xml_node node = Child(item, kDiscovery, "Scopes")) {
         auto scopes = List(node, kOnvifMaxScopes);
         if (!scopes) return std::nullopt;

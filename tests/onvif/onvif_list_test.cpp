@@ -9,6 +9,7 @@
 #include "discovery/onvif_merge.h"
 #include "net/neighbour_table.h"
 #include "onvif/onvif_devices.h"
+#include "onvif/onvif_reader.h"
 
 namespace {
 
@@ -20,7 +21,15 @@ OnvifDevice Device(const std::string& endpoint, const std::string& host,
     device.port = 80;
     if (!host.empty()) device.xaddrs = {"http://" + host + "/onvif/device_service"};
     device.metadataVersion = version;
+    device.types = {"{http://www.onvif.org/ver10/network/wsdl}NetworkVideoTransmitter"};
     return device;
+}
+
+// A Hello with `types` (prefixes wsdp, pub, prn, dn and tds declared) and `xaddrs`.
+std::string HelloOfType(const std::string& types, const std::string& xaddrs) {
+    return R"(<e:Envelope xmlns:e="http://www.w3.org/2003/05/soap-envelope" xmlns:w="http://schemas.xmlsoap.org/ws/2004/08/addressing" xmlns:d="http://schemas.xmlsoap.org/ws/2005/04/discovery" xmlns:wsdp="http://schemas.xmlsoap.org/ws/2006/02/devprof" xmlns:pub="http://schemas.microsoft.com/windows/pub/2005/07" xmlns:prn="http://schemas.microsoft.com/windows/2006/08/wdp/print" xmlns:dn="http://www.onvif.org/ver10/network/wsdl" xmlns:tds="http://www.onvif.org/ver10/device/wsdl"><e:Header><w:MessageID>urn:uuid:m</w:MessageID><w:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/Hello</w:Action></e:Header><e:Body><d:Hello><w:EndpointReference><w:Address>urn:uuid:x</w:Address></w:EndpointReference>)" +
+           (types.empty() ? "" : "<d:Types>" + types + "</d:Types>") + "<d:XAddrs>" + xaddrs +
+           "</d:XAddrs><d:MetadataVersion>1</d:MetadataVersion></d:Hello></e:Body></e:Envelope>";
 }
 
 DiscoveryMessage Message(DiscoveryKind kind, std::vector<OnvifDevice> devices) {
@@ -119,6 +128,36 @@ TEST(OnvifNeighbours, ReadsCompleteEntriesOfTheArpTable) {
     EXPECT_EQ(NormalMac("02-0C-00-00-00-0A"), "02:0c:00:00:00:0a");
     EXPECT_EQ(NormalMac("02:0c:00:00:00"), "");
     EXPECT_EQ(NormalMac("02:0c:00:00:00:0g"), "");
+}
+
+TEST(OnvifDeviceSet, ListsNetworkVideoDevicesOnly) {
+    const struct {
+        const char* what;
+        std::string types;
+        std::string xaddrs;
+        bool listed;
+    } hellos[] = {
+        {"a host announcing itself for browsing (wsdd)", "wsdp:Device pub:Computer", "", false},
+        {"the same with an address", "wsdp:Device pub:Computer",
+         "http://10.0.0.5:5357/6a1f4b7e-0000-0000-0000-000000000000/", false},
+        {"a printer", "wsdp:Device prn:PrintDeviceType", "http://10.0.0.6:3911/", false},
+        {"no Types", "", "http://10.0.0.7/onvif/device_service", false},
+        {"a network video transmitter", "dn:NetworkVideoTransmitter", "http://10.0.0.8/x", true},
+        {"an ONVIF Device with an ONVIF path", "tds:Device", "http://10.0.0.9/onvif/device_service",
+         true},
+        {"an ONVIF Device without one", "tds:Device", "http://10.0.0.10/device", false},
+        {"NetworkVideoTransmitter in another namespace", "wsdp:NetworkVideoTransmitter",
+         "http://10.0.0.11/onvif/device_service", false},
+    };
+    for (const auto& hello : hellos) {
+        SCOPED_TRACE(hello.what);
+        const std::string text = HelloOfType(hello.types, hello.xaddrs);
+        const auto message = ReadDiscoveryMessage(std::span(text.data(), text.size()));
+        ASSERT_TRUE(message);
+        OnvifDeviceSet set;
+        EXPECT_EQ(set.Apply(*message), hello.listed);
+        EXPECT_EQ(set.Devices().size(), hello.listed ? 1u : 0u);
+    }
 }
 
 }  // namespace

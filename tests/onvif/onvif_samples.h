@@ -27,8 +27,11 @@ inline std::string Announcement(const std::string& kind, const std::string& endp
 <e:Envelope xmlns:e="http://www.w3.org/2003/05/soap-envelope" xmlns:w="http://schemas.xmlsoap.org/ws/2004/08/addressing" xmlns:d="http://schemas.xmlsoap.org/ws/2005/04/discovery">
 <e:Header><w:MessageID>urn:uuid:7c1e4a52-9f3d-4e0b-a1c2-5d6e7f800001</w:MessageID><w:To>urn:schemas-xmlsoap-org:ws:2005:04:discovery</w:To><w:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/)" +
            kind + "</w:Action></e:Header><e:Body><d:" + kind + "><w:EndpointReference><w:Address>" +
-           endpoint +
-           "</w:Address></w:EndpointReference><d:Scopes>onvif://www.onvif.org/name/Gate</"
+           endpoint + "</w:Address></w:EndpointReference>" +
+           (kind == "Hello" ? "<d:Types xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\">"
+                              "dn:NetworkVideoTransmitter</d:Types>"
+                            : "") +
+           "<d:Scopes>onvif://www.onvif.org/name/Gate</"
            "d:Scopes><d:XAddrs>" +
            xaddrs + "</d:XAddrs><d:MetadataVersion>2</d:MetadataVersion></d:" + kind +
            "></e:Body></e:Envelope>";
