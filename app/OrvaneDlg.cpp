@@ -17,6 +17,8 @@
 #include "configure/DlgWIFISettings.h"
 #include "controls/xSkinButton.h"
 #include "discovery/DlgSearchIP.h"
+#include "discovery/change_records.h"
+#include "discovery/device_locate.h"
 #include "net/address_text.h"
 #include "net/icmp_echo.h"
 #include "net/system_sources.h"
@@ -102,9 +104,19 @@ WizardPageFactory StandardWizardPages() {
             case kSettingsPage:
                 return new CDlgMofifyIP(parent);
             case kCompletionPage:
-                return new CCompleteInstall(parent, [](const std::string& address, uint16_t port) {
-                    return GetIcmpEcho().TryConnect(address.c_str(), port);
-                });
+                return new CCompleteInstall(
+                    parent,
+                    [](const std::string& address, uint16_t port) {
+                        return GetIcmpEcho().TryConnect(address.c_str(), port);
+                    },
+                    [](const std::string& id, std::chrono::milliseconds limit,
+                       const std::atomic<bool>& stop) {
+                        std::optional<DeviceRecord> found = LocateDevice(id, limit, stop);
+                        // What the search saw goes to the change log too, as any search's.
+                        std::string error;
+                        if (found) ConfirmFoundChanges({*found}, "search", error);
+                        return found;
+                    });
             case kWifiPage:
                 return new DlgWIFISettings(parent);
             default:
@@ -359,11 +371,10 @@ void COrvaneDlg::closeEvent(QCloseEvent* event) {
     OnCancel();
 }
 
-void COrvaneDlg::ForwardApplyResult(int success) {
-    m_bCommandInFlight = false;
-    if (!m_pCompletionPage) return;
-    m_pCompletionPage->SetResult(success, FieldText(m_device.ip),
-                                 ParsePortText(FieldText(m_device.port)).value_or(0));
+void COrvaneDlg::ForwardApplyResult(const ApplyOutcome& outcome) {
+    // Sent and awaited until a verdict comes.
+    m_bCommandInFlight = outcome.kind == ApplyOutcome::kWaiting;
+    if (m_pCompletionPage) m_pCompletionPage->SetResult(outcome);
 }
 
 int COrvaneDlg::GetDisplayScalePercent() const {

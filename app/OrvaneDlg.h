@@ -60,7 +60,7 @@ public:
     ~COrvaneDlg() override;
 
     void ShowWifiPage(bool show) override;
-    void ForwardApplyResult(int success) override;
+    void ForwardApplyResult(const ApplyOutcome& outcome) override;
     int GetDisplayScalePercent() const override;
     void EnableNext(bool enable) override;
 

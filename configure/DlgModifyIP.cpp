@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QHideEvent>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QShowEvent>
+#include <QTimerEvent>
 
 #include <strings.h>
 
@@ -16,10 +16,13 @@
 #include "base/text_codec.h"
 #include "base/text_field.h"
 #include "configure/network_settings.h"
+#include "configure/settings_checks.h"
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
+#include "discovery/change_records.h"
 #include "net/address_checks.h"
+#include "net/address_text.h"
 #include "platform/dialog_builder.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -54,6 +57,7 @@ constexpr int kCurrentDhcp = 1072;
 constexpr int kBroadcastSlot = 1;
 constexpr int kMulticastSlot = 0;
 constexpr int kCommandPauseMs = 200;
+constexpr int kHint = 1024;
 constexpr std::size_t kNameFieldBytes = sizeof(DeviceRecord::name);
 
 constexpr LayoutEntry kLayout[] = {
@@ -65,12 +69,6 @@ constexpr LayoutEntry kLayout[] = {
 
 int ShowBox(const std::string& text, MessageBoxButtons buttons = MessageBoxButtons::Ok) {
     return ShowMessageBox(nullptr, text, LookupText("Installation Wizard"), buttons);
-}
-
-// The address the camera took, as its reply record carries it.
-std::string ReplyAddress(const void* record) {
-    if (!record) return {};
-    return FieldText(static_cast<const DeviceRecord*>(record)->takenIp);
 }
 
 }  // namespace
@@ -85,6 +83,8 @@ CDlgMofifyIP::CDlgMofifyIP(QWidget* parent, SettingsPageServices services)
         qobject_cast<CxSkinButton*>(ControlById(this, id))->ApplySkinInPlace(138);
     SetText(kPasswordReset, LookupText("Pwd Reset"));
     SetText(kWifiSettings, LookupText("WIFI Settings"));
+    SetText(kHint,
+            LookupText("Next writes these settings to the camera after you confirm a summary."));
     for (int id : {kNewSettingsGroup, kCurrentSettingsGroup})
         StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, id)));
     // The check boxes' captions are white on the page's background.
@@ -95,14 +95,12 @@ CDlgMofifyIP::CDlgMofifyIP(QWidget* parent, SettingsPageServices services)
             palette.setColor(group, QPalette::WindowText, Qt::white);
         box->setPalette(palette);
     }
-    // Every entry fits the record field that carries it; the name is measured in bytes when
-    // it is applied.
-    static const QRegularExpression kDigits("[0-9]*");
-    auto* port = qobject_cast<QLineEdit*>(ControlById(this, kNewPort));
-    port->setMaxLength(kMaxPortDigits);
-    port->setValidator(new QRegularExpressionValidator(kDigits, port));
-    for (int id : {kNewIp, kNewMask, kNewGateway})
-        qobject_cast<QLineEdit*>(ControlById(this, id))->setMaxLength(kMaxAddressChars);
+    // The address fields and the port take what is typed and are checked at Next, which names
+    // the field; the name is measured in bytes when it is applied.
+    for (int id : {kNewIp, kNewMask, kNewGateway, kNewPort}) {
+        auto* field = qobject_cast<QLineEdit*>(ControlById(this, id));
+        connect(field, &QLineEdit::textEdited, field, [field] { field->setStyleSheet({}); });
+    }
     qobject_cast<QLineEdit*>(ControlById(this, kNewName))->setMaxLength(kMaxNameBytes);
     qobject_cast<QLineEdit*>(ControlById(this, kUser))->setMaxLength(kMaxUserBytes);
 
@@ -208,40 +206,57 @@ bool CDlgMofifyIP::SendOnBothChannels(const DeviceTarget& target, int32_t kind, 
 }
 
 int CDlgMofifyIP::ApplySettings() {
-    const std::string oldPort = Text(kCurrentPort), newPort = Text(kNewPort);
-    const bool portChanged = ParseDecimal(oldPort) != ParseDecimal(newPort);
-    if (portChanged && ShowBox(LookupText("Modify the port device will restart!"),
-                               MessageBoxButtons::OkCancel) != kMessageBoxOk) {
-        return 0;
-    }
-
+    const std::string currentPort = Text(kCurrentPort), newPortText = Text(kNewPort);
     const bool dhcp = qobject_cast<QAbstractButton*>(ControlById(this, kDhcp))->isChecked();
-    const DeviceRecord settings = NetworkSettingsRecord({.currentName = Text(kCurrentName),
-                                                         .currentMac = Text(kCurrentMac),
-                                                         .ip = Text(kNewIp),
-                                                         .mask = Text(kNewMask),
-                                                         .gateway = Text(kNewGateway),
-                                                         .port = newPort,
-                                                         .dhcp = dhcp});
+    const SettingsInput input{.ip = Text(kNewIp),
+                              .mask = Text(kNewMask),
+                              .gateway = Text(kNewGateway),
+                              .port = newPortText,
+                              .currentPort = currentPort,
+                              .dhcp = dhcp};
+    // The port as it goes out: a decimal number without leading zeros.
+    const std::optional<std::uint16_t> parsedPort = ParsePortText(newPortText);
+    const bool portChanged = newPortText != currentPort && parsedPort != ParsePortText(currentPort);
+    const DeviceRecord settings = NetworkSettingsRecord(
+        {.currentName = Text(kCurrentName),
+         .currentMac = Text(kCurrentMac),
+         .ip = input.ip,
+         .mask = input.mask,
+         .gateway = input.gateway,
+         .port = portChanged && parsedPort ? std::to_string(*parsedPort) : currentPort,
+         .dhcp = dhcp});
     // What was entered is what the page proposes next time, checked or not.
     if (m_pSuggestion) *m_pSuggestion = settings;
+
+    if (const std::optional<InputProblem> problem = CheckSettingsInput(input)) {
+        MarkField(FieldId(problem->field));
+        ShowBox(LookupText(problem->text));
+        return 0;
+    }
     DeviceRecord outgoing = settings;
     if (m_pFrame) std::memcpy(outgoing.opaque, m_pFrame->m_device.opaque, sizeof outgoing.opaque);
 
-    if (!dhcp) {
-        if (strcasecmp(outgoing.ip, Text(kCurrentIp).c_str()) != 0) {
-            int occupied = 0;
-            const bool usable = m_services.isAddressUsable(outgoing.ip, outgoing.mask, &occupied);
-            // An address that only "answered" because no echo could be sent was never checked:
-            // the note says so, and the choice stays the user's.
-            const bool unchecked = occupied == 1 && m_services.lastEchoError() != EchoError::kNone;
-            if (unchecked) ShowEchoNote();
-            if (!usable && !unchecked) {
-                ShowBox(LookupText("Invalied IP address or the IP is occupied"));
-                return 0;
-            }
+    if (!dhcp && strcasecmp(outgoing.ip, Text(kCurrentIp).c_str()) != 0) {
+        int occupied = 0;
+        const bool usable = m_services.isAddressUsable(outgoing.ip, outgoing.mask, &occupied);
+        // An address that only "answered" because no echo could be sent was never checked:
+        // the note says so, and the choice stays the user's.
+        const bool unchecked = occupied == 1 && m_services.lastEchoError() != EchoError::kNone;
+        if (unchecked) ShowEchoNote();
+        if (!usable && !unchecked) {
+            MarkField(kNewIp);
+            const QString text =
+                QString::fromStdString(
+                    LookupText(
+                        occupied
+                            ? "IP address: another device already answers at %1. Choose a free "
+                              "address."
+                            : "IP address: %1 is not an address a camera can take in this "
+                              "subnet."))
+                    .arg(QString::fromStdString(input.ip));
+            ShowBox(text.toStdString());
+            return 0;
         }
-        if (!IsMaskValid(outgoing.mask)) return 0;
     }
 
     // What the frame's camera becomes when the camera confirms. Its web server moves only with
@@ -278,6 +293,14 @@ int CDlgMofifyIP::ApplySettings() {
                     MessageBoxButtons::OkCancel) != kMessageBoxOk)
             return 0;
     }
+
+    std::vector<std::string> commands{"set-network"};
+    const bool nameChanged = newName != Text(kCurrentName);
+    if (nameChanged) commands.push_back("set-name");
+    if (portChanged) commands.push_back("set-port");
+    ChangeEntry change = SettingsChangeEntry(m_pFrame->m_device, settings, commands, newNameUtf8);
+    if (ShowBox(ConfirmationText(change), MessageBoxButtons::OkCancel) != kMessageBoxOk) return 0;
+
     const std::string user = Text(kUser), password = Text(kPassword);
     const DeviceTarget target{&m_pFrame->m_device, user.c_str(), password.c_str()};
     DebugTrace("Line-%d dhcp %d user %s", __LINE__, m_lastSent.dhcp, user.c_str());
@@ -285,29 +308,73 @@ int CDlgMofifyIP::ApplySettings() {
     for (VeskorHandle channel : {m_hBroadcastChannel, m_hMulticastChannel})
         if (channel && RegisterReplyHandler(channel) != 0) return 0;
 
-    m_nResultCount = 0;
     const auto* networkPayload =
         reinterpret_cast<const uint8_t*>(&outgoing) + VESKOR_NETWORK_PAYLOAD_OFFSET;
     // Every command that went out is logged, also when a later one could not be sent.
-    std::vector<std::string> commands;
+    std::vector<std::string> sentCommands;
     bool sent = SendOnBothChannels(target, SetNetwork, networkPayload, 0);
-    if (sent) commands.push_back("set-network");
-    if (sent && newName != Text(kCurrentName)) {
+    if (sent) sentCommands.push_back("set-network");
+    if (sent && nameChanged) {
         sent = SendOnBothChannels(target, SetDeviceName, newNameUtf8.c_str(), kCommandPauseMs);
-        if (sent) commands.push_back("set-name");
+        if (sent) sentCommands.push_back("set-name");
     }
     if (sent && portChanged) {
         sent = SendOnBothChannels(target, SetPort, outgoing.port, kCommandPauseMs);
-        if (sent) commands.push_back("set-port");
+        if (sent) sentCommands.push_back("set-port");
     }
-    if (!commands.empty()) {
-        const ChangeEntry change =
-            SettingsChangeEntry(m_pFrame->m_device, settings, commands, newNameUtf8);
-        m_strChangeKey = change.key;
-        m_pFrame->m_devicePrevious = m_pFrame->m_device;
-        LogChange(ChangeEntryLine(change));
+    if (sentCommands.empty()) return 0;
+    change = SettingsChangeEntry(m_pFrame->m_device, settings, sentCommands, newNameUtf8);
+    m_strChangeKey = change.key;
+    m_pFrame->m_devicePrevious = m_pFrame->m_device;
+    LogChange(ChangeEntryLine(change));
+    if (!sent) return 0;
+
+    // From now on the replies tell the outcome, within the commands' exchange window.
+    m_requested = change.requested;
+    m_replies.clear();
+    m_verdict = ApplyVerdict::kWaiting;
+    m_nSentPort = portChanged ? *parsedPort : ParsePortText(currentPort).value_or(0);
+    m_replyDeadline.start(m_services.replyWaitMs, this);
+    m_pFrame->ForwardApplyResult({.kind = ApplyOutcome::kWaiting,
+                                  .address = FieldText(settings.ip),
+                                  .port = m_nSentPort,
+                                  .reason = {},
+                                  .waitSeconds = (m_services.replyWaitMs + 999) / 1000});
+    return 1;
+}
+
+std::string CDlgMofifyIP::ConfirmationText(const ChangeEntry& change) {
+    const DeviceRecord& camera = m_pFrame->m_device;
+    std::string text = LookupText("Write these settings to the camera?") + "\n\n" +
+                       LookupText("Camera:") + " " + Text(kCurrentName) + " (" + LookupText("id") +
+                       " " + FieldText(camera.id) + ")\n";
+    const std::vector<SettingChange> changes = ChangedSettings(change.before, change.requested);
+    for (const SettingChange& setting : changes)
+        text += LookupText(setting.label) + ": " + setting.before + " -> " + setting.after + "\n";
+    if (changes.empty())
+        text += LookupText("No setting changes: the settings are sent again.") + "\n";
+    return text + "\n" + LookupText("The camera may restart and be out of reach for a while.");
+}
+
+int CDlgMofifyIP::FieldId(SettingsField field) {
+    switch (field) {
+        case SettingsField::kAddress:
+            return kNewIp;
+        case SettingsField::kMask:
+            return kNewMask;
+        case SettingsField::kGateway:
+            return kNewGateway;
+        default:
+            return kNewPort;
     }
-    return sent ? 1 : 0;
+}
+
+void CDlgMofifyIP::MarkField(int id) {
+    auto* field = qobject_cast<QLineEdit*>(ControlById(this, id));
+    // Marked until the user edits it again.
+    field->setStyleSheet("QLineEdit { border: 2px solid rgb(220, 40, 40); }");
+    field->setFocus();
+    field->selectAll();
 }
 
 void CDlgMofifyIP::LogChange(const std::string& line) {
@@ -323,49 +390,101 @@ int32_t CDlgMofifyIP::OnCommandReply(int32_t code, const char* text, const void*
     auto* page = static_cast<CDlgMofifyIP*>(context);
     if (!page || code == 0) return -1;
     if (page->m_bClosing.load()) return 0;
-    const ReplyOutcome outcome = ClassifyReply(text);
-    if (outcome == ReplyOutcome::kNone) return 0;
     // Everything else happens on the user-interface thread, which owns the page, the frame's
     // camera record and the settings of the last apply.
-    const bool success = outcome == ReplyOutcome::kSuccess;
-    PostPrivateMessage(page, WM_APPLY_RESULT, std::make_unique<std::string>(ReplyAddress(record)),
-                       success ? 1 : 0, code);
-    return success ? 0 : -1;
+    auto reply = std::make_unique<ApplyReply>();
+    reply->code = code;
+    reply->text = text ? text : "";
+    if (record) {
+        const auto* device = static_cast<const DeviceRecord*>(record);
+        reply->seen = RecordSettings(*device);
+        reply->takenIp = FieldText(device->takenIp);
+    }
+    PostPrivateMessage(page, WM_APPLY_RESULT, std::move(reply));
+    return code == 200 ? 0 : -1;
 }
 
 bool CDlgMofifyIP::event(QEvent* e) {
     if (e->type() == WM_APPLY_RESULT) {
-        OnApplyResult(static_cast<PrivateMessageEvent&>(*e));
+        if (const ApplyReply* reply = static_cast<PrivateMessageEvent&>(*e).Payload<ApplyReply>())
+            OnApplyResult(*reply);
         return true;
     }
     return CWizardPage::event(e);
 }
 
-void CDlgMofifyIP::OnApplyResult(PrivateMessageEvent& result) {
-    const bool success = result.wParam() == 1;
-    // The first answer to an apply is its outcome, as the box shows it.
-    if (m_nResultCount == 0 && !m_strChangeKey.empty()) {
-        LogChange(OutcomeLine(m_strChangeKey,
-                              ReplyChangeOutcome(success, static_cast<int32_t>(result.lParam()))));
-    }
-    if (m_pFrame) {
-        if (success) {
-            DeviceRecord& device = m_pFrame->m_device;
-            const std::string* taken = result.Payload<std::string>();
-            // With DHCP the camera chose its address: the reply says which.
-            CopyToField(device.ip, m_lastSent.dhcp == 0 ? FieldText(m_lastSent.ip)
-                                                        : (taken ? *taken : std::string()));
-            std::memcpy(device.mask, m_lastSent.mask, sizeof device.mask);
-            std::memcpy(device.gateway, m_lastSent.gateway, sizeof device.gateway);
-            std::memcpy(device.mac, m_lastSent.mac, sizeof device.mac);
-            if (m_lastSent.port[0] != '\0')
-                std::memcpy(device.port, m_lastSent.port, sizeof device.port);
+void CDlgMofifyIP::timerEvent(QTimerEvent* e) {
+    if (e->timerId() != m_replyDeadline.timerId()) return CWizardPage::timerEvent(e);
+    m_replyDeadline.stop();
+    if (m_verdict == ApplyVerdict::kWaiting)
+        Conclude(JudgeReplies(m_requested, m_replies, true), nullptr);
+}
+
+void CDlgMofifyIP::OnApplyResult(const ApplyReply& reply) {
+    if (m_strChangeKey.empty()) return;  // no apply of this page is waiting
+    m_replies.push_back(reply);
+    const ApplyJudgement judgement =
+        JudgeReplies(m_requested, m_replies, !m_replyDeadline.isActive());
+    // A verdict stands, except that a proven success overrides a failure said before it.
+    const bool decides =
+        judgement.verdict != ApplyVerdict::kWaiting &&
+        (m_verdict == ApplyVerdict::kWaiting ||
+         (judgement.verdict == ApplyVerdict::kDone && m_verdict != ApplyVerdict::kDone));
+    if (decides) Conclude(judgement, &reply);
+}
+
+void CDlgMofifyIP::Conclude(const ApplyJudgement& judgement, const ApplyReply* reply) {
+    m_verdict = judgement.verdict;
+    m_replyDeadline.stop();
+    LogChange(OutcomeLine(m_strChangeKey, VerdictOutcome(judgement.verdict)));
+    ApplyOutcome outcome;
+    outcome.address = FieldText(m_lastSent.ip);
+    outcome.port = m_nSentPort;
+    std::string notShown;
+    for (const std::string& label : judgement.notShown)
+        notShown += (notShown.empty() ? "" : ", ") + LookupText(label);
+    std::string box;
+    switch (judgement.verdict) {
+        case ApplyVerdict::kDone: {
+            outcome.kind = ApplyOutcome::kDone;
+            if (m_pFrame) {
+                DeviceRecord& device = m_pFrame->m_device;
+                // With DHCP the camera chose its address: the reply says which.
+                CopyToField(device.ip, m_lastSent.dhcp == 0 ? FieldText(m_lastSent.ip)
+                                                            : (reply ? reply->takenIp : ""));
+                std::memcpy(device.mask, m_lastSent.mask, sizeof device.mask);
+                std::memcpy(device.gateway, m_lastSent.gateway, sizeof device.gateway);
+                std::memcpy(device.mac, m_lastSent.mac, sizeof device.mac);
+                if (m_lastSent.port[0] != '\0')
+                    std::memcpy(device.port, m_lastSent.port, sizeof device.port);
+                outcome.address = FieldText(device.ip);
+            }
+            box = LookupText("The equipment has been modified successfully!");
+            break;
         }
-        m_pFrame->ForwardApplyResult(success ? 1 : 0);
+        case ApplyVerdict::kRefused:
+            outcome.kind = ApplyOutcome::kRefused;
+            box = LookupText("Failed to modify device address!") + "\n" +
+                  LookupText("The camera refused the user name or password: nothing was changed.");
+            break;
+        case ApplyVerdict::kRejected:
+            outcome.kind = ApplyOutcome::kRejected;
+            outcome.reason = judgement.status;
+            if (!notShown.empty())
+                outcome.reason += "; " + LookupText("not taken:") + " " + notShown;
+            box = LookupText("Failed to modify device address!") + "\n" +
+                  LookupText("The camera refused the new settings:") + " " + outcome.reason;
+            break;
+        default:
+            outcome.kind = ApplyOutcome::kNoReply;
+            if (!notShown.empty()) outcome.reason = LookupText("Not confirmed:") + " " + notShown;
+            box = LookupText(
+                "The camera did not reply in time: nothing is known to have "
+                "changed. A search will show where it is now.");
+            break;
     }
-    if (++m_nResultCount > 1) return;
-    ShowBox(LookupText(success ? "The equipment has been modified successfully!"
-                               : "Failed to modify device address!"));
+    if (m_pFrame) m_pFrame->ForwardApplyResult(outcome);
+    ShowBox(box);
 }
 
 void CDlgMofifyIP::OnWifiSettings() {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include <QBasicTimer>
+
+#include "configure/apply_verdict.h"
+#include "configure/settings_checks.h"
 #include "configure/settings_page_services.h"
 #include "pages/wizard_page.h"
-
-class PrivateMessageEvent;
 
 class CDlgMofifyIP : public CWizardPage, public ISettingsPage {
     Q_OBJECT
@@ -34,6 +36,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:
@@ -43,7 +46,15 @@ private:
     void ShowEchoNote();
     void OnDhcpClicked();
     void OnWifiSettings();
-    void OnApplyResult(PrivateMessageEvent& result);
+    void OnApplyResult(const ApplyReply& reply);
+    // Says a verdict: the change log, the frame's camera (when done), the completion page and
+    // the result box. `reply`: the one that decided, if any.
+    void Conclude(const ApplyJudgement& judgement, const ApplyReply* reply);
+    // The confirmation's text: the camera and each setting that changes, old -> new.
+    std::string ConfirmationText(const ChangeEntry& change);
+    static int FieldId(SettingsField field);
+    // Marks a field whose entry cannot be sent and puts the cursor there.
+    void MarkField(int id);
     int RegisterReplyHandler(VeskorHandle channel);
     // Sends one command on the broadcast channel, then (after `pauseMs`) on the multicast
     // channel; true when at least one of them took it.
@@ -62,8 +73,13 @@ private:
     DeviceRecord m_lastSent{};
     // The address suggestion's record, handed out when the page was last shown or hidden.
     DeviceRecord* m_pSuggestion = nullptr;
-    // Result messages handled since the last send: only the first shows a box.
-    int m_nResultCount = 0;
+    // The outcome of the last apply: what it requested, the replies so far, the verdict said,
+    // the port it sent (or kept), and the end of the wait for replies.
+    CameraSettings m_requested;
+    std::vector<ApplyReply> m_replies;
+    ApplyVerdict m_verdict = ApplyVerdict::kWaiting;
+    int m_nSentPort = 0;
+    QBasicTimer m_replyDeadline;
     std::string m_strChangeKey;  // the change log's entry of the last apply
     bool m_bChangeLogFailed = false;
     std::atomic<bool> m_bClosing{false};

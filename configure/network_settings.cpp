@@ -1,7 +1,5 @@
 #include "configure/network_settings.h"
 
-#include <cstring>
-
 #include "base/settings.h"
 #include "base/text_field.h"
 
@@ -35,14 +33,6 @@ DeviceRecord NetworkSettingsRecord(const NetworkSettingsEntry& entry) {
     record.dhcp = entry.dhcp ? 1 : 0;
     CopyToField(record.port, entry.port);
     return record;
-}
-
-ReplyOutcome ClassifyReply(const char* text) {
-    if (!text) return ReplyOutcome::kNone;
-    if (std::strstr(text, "200")) return ReplyOutcome::kSuccess;
-    for (const char* refusal : {"401", "400", "500"})
-        if (std::strstr(text, refusal)) return ReplyOutcome::kFailure;
-    return ReplyOutcome::kNone;
 }
 
 CameraAccount DefaultCameraAccount() {

@@ -1,7 +1,7 @@
 #pragma once
 // The rules of the network settings page that need no widgets: what a device name may hold,
-// how long each entry may be, the record that carries new settings to the camera, how a
-// camera's reply reads, and the default camera account.
+// how long each entry may be, the record that carries new settings to the camera, and the
+// default camera account.
 
 #include <cstddef>
 #include <string>
@@ -9,9 +9,7 @@
 #include "veskor.h"
 
 // The longest entries the camera's record fields can carry (each field keeps its final zero).
-inline constexpr std::size_t kMaxNameBytes = sizeof(DeviceRecord::name) - 1;   // UTF-8 bytes
-inline constexpr std::size_t kMaxAddressChars = sizeof(DeviceRecord::ip) - 1;  // 15
-inline constexpr std::size_t kMaxPortDigits = 5;
+inline constexpr std::size_t kMaxNameBytes = sizeof(DeviceRecord::name) - 1;  // UTF-8 bytes
 inline constexpr std::size_t kMaxUserBytes = 63;  // what a command can carry
 
 // 0 for a name the camera may take, -1 for an empty one, -2 when a byte of it is a backslash,
@@ -31,12 +29,6 @@ struct NetworkSettingsEntry {
 // address, mask and gateway ("0.0.0.0" travels as an empty text), the DHCP flag and the new
 // port. Every field is cut to its size and zero-filled.
 DeviceRecord NetworkSettingsRecord(const NetworkSettingsEntry& entry);
-
-// How a command reply reads: its text holds "200" (done; checked first), "401" (the account
-// was refused), "400" or "500" (the camera could not take the value); anything else says
-// nothing.
-enum class ReplyOutcome { kNone, kSuccess, kFailure };
-ReplyOutcome ClassifyReply(const char* text);
 
 // The camera account the page proposes: the "DEFAULT_USER" and "DEFAULT_PASSWORD" values of
 // settings.ini, or "admin" and "ruvok" (the cameras' factory account) where a key is missing.

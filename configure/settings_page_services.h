@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/change_log.h"
+#include "discovery/device_search.h"
 #include "net/network_sources.h"
 #include "veskor.h"
 
@@ -28,6 +29,9 @@ struct SettingsPageServices {
     std::function<EchoError()> lastEchoError;
     // Waits between the two channels' copies of a command.
     std::function<void(int milliseconds)> pause;
+    // How long the replies to an apply may take: until the exchange window of its last command
+    // has closed (the search's channels try a command kCommandTries times, a second apart).
+    int replyWaitMs = kCommandWindowMs + 1000;
 };
 
 // The real search library and the process-wide network service (GetIcmpEcho()).

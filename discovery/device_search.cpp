@@ -13,7 +13,6 @@ constexpr const char* kMulticastAddress = "239.255.255.250";
 constexpr int kMulticastPort = 12109;
 constexpr const char* kBroadcastAddress = "255.255.255.255";
 constexpr int kBroadcastPort = 12222;
-constexpr int kChannelQueueDepth = 5;
 
 }  // namespace
 
@@ -91,10 +90,10 @@ int DeviceSearch::OpenChannels() {
     int multicastResult = 0;
     int broadcastResult = 0;
     if (!m_hMulticastChannel)
-        multicastResult = m_library.Create(kMulticastAddress, kMulticastPort, kChannelQueueDepth,
+        multicastResult = m_library.Create(kMulticastAddress, kMulticastPort, kCommandTries,
                                            &m_hMulticastChannel);
     if (!m_hBroadcastChannel)
-        broadcastResult = m_library.Create(kBroadcastAddress, kBroadcastPort, kChannelQueueDepth,
+        broadcastResult = m_library.Create(kBroadcastAddress, kBroadcastPort, kCommandTries,
                                            &m_hBroadcastChannel);
     m_host.HandOverChannels(m_hMulticastChannel, m_hBroadcastChannel);
     if ((multicastResult != 0 && broadcastResult != 0) || !m_hMulticastChannel ||

@@ -56,6 +56,11 @@ public:
     virtual void ReportSearchEnd(const SearchFacts& facts) = 0;
 };
 
+// How often the library tries a command on the search's channels, one second per try: a reply
+// that has not come within that window will not come.
+inline constexpr int kCommandTries = 5;
+inline constexpr int kCommandWindowMs = kCommandTries * 1000;
+
 // The probe counts and pauses that a search accepts.
 int ClampSearchCycles(int maxTimes);      // 5 ... 5000
 int ClampSearchInterval(int intervalMs);  // 1 ... 1000

@@ -1,11 +1,7 @@
 #include "pages/CompleteInstall.h"
 
 #include <QProgressBar>
-#include <QTimer>
 #include <QTimerEvent>
-
-#include <chrono>
-#include <cstring>
 
 #include "base/change_log.h"
 #include "base/settings.h"
@@ -19,13 +15,13 @@ namespace {
 
 constexpr int kTemplateId = 135;
 constexpr int kGroupBox = 1033;
+constexpr int kHeadlineId = 1014;
 constexpr int kLinkId = 1010;
 constexpr int kProgressId = 1009;
 constexpr int kNoteId = 1015;
 constexpr int kProgressStep = 5;
 constexpr int kProgressPeriodMs = 200;
 constexpr auto kCheckLimit = std::chrono::milliseconds(5000);
-constexpr int kRefusalDelayMs = 100;
 
 // The page's layout entries, in the order they are made.
 constexpr LayoutEntry kLayout[] = {
@@ -37,33 +33,40 @@ constexpr LayoutEntry kLayout[] = {
     {kProgressId, LAYOUT_LEFT | LAYOUT_TOP | LAYOUT_RIGHT},
 };
 
-// Failed, in the string file's wording.
-std::string FailureText() {
-    return LookupText("失败");
+QString Text(const char* english) {
+    return QString::fromStdString(LookupText(english));
 }
 
-// address:port, or the address alone when the port is not known.
-std::string AddressText(const std::string& address, const std::string& port) {
-    return port.empty() ? address : address + ":" + port;
+QString Endpoint(const std::string& address, int port) {
+    return QString::fromStdString(address + ":" + std::to_string(port));
+}
+
+// address:port of a record, or the address alone when it names no port.
+QString RecordEndpoint(const DeviceRecord& record) {
+    const std::string port = FieldText(record.port);
+    return QString::fromStdString(FieldText(record.ip) + (port.empty() ? "" : ":" + port));
 }
 
 }  // namespace
 
-CCompleteInstall::CCompleteInstall(QWidget* parent, ConnectTest tryConnect)
+CCompleteInstall::CCompleteInstall(QWidget* parent, ConnectTest tryConnect, Locate locate)
     : CWizardPage(parent, kTemplateId, kLayout,
                   [](const ControlTemplate& control, QWidget* parent) -> QWidget* {
                       return control.id == kLinkId ? new CHyperLink(parent) : nullptr;
                   }),
-      m_tryConnect(std::move(tryConnect)) {
+      m_tryConnect(std::move(tryConnect)),
+      m_locate(std::move(locate)) {
     m_progress = qobject_cast<QProgressBar*>(ControlById(this, kProgressId));
     m_link = qobject_cast<CHyperLink*>(ControlById(this, kLinkId));
+    m_headline = qobject_cast<CMyStatic*>(ControlById(this, kHeadlineId));
     m_note = qobject_cast<CMyStatic*>(ControlById(this, kNoteId));
+    m_strSuccess = m_headline->text();
     m_strNote = m_note->text();
 
-    m_link->hide();
-    m_progress->show();  // 0 to 100, at 0, as the template makes it
     UseTiledBackground();
     StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, kGroupBox)));
+    // Until an apply says more, nothing is known: no success is claimed.
+    ShowOutcome({});
 }
 
 CCompleteInstall::~CCompleteInstall() {
@@ -73,31 +76,76 @@ CCompleteInstall::~CCompleteInstall() {
 void CCompleteInstall::OnDestroy() {
     m_bStopCheck = true;
     if (m_hCheckThread.joinable()) m_hCheckThread.join();
+    if (m_hLocateThread.joinable()) m_hLocateThread.join();
     m_bCheckPending = false;
     CWizardPage::OnDestroy();
 }
 
-void CCompleteInstall::SetResult(int success, std::string address, int port) {
-    // Called on the search library's reply thread: the page's state and controls belong to the
-    // user-interface thread, so the call is posted there, never waited for (closing the
-    // channels waits for a running reply, so a reply waiting for the user-interface thread
-    // could deadlock with it). The page is the receiver: a call still queued when the page is
-    // freed is dropped. The page outlives every reply: the frame closes the channels first.
+void CCompleteInstall::SetResult(ApplyOutcome outcome) {
+    // May come from any thread: the page's state and controls belong to the user-interface
+    // thread, so the call is posted there, never waited for. The page is the receiver: a call
+    // still queued when the page is freed is dropped.
     QMetaObject::invokeMethod(
-        this,
-        [this, success, address = std::move(address), port] {
-            m_strAddress = address;
-            m_nPort = port;
-            if (success != 0) {
-                StartCheck();
-                return;
-            }
-            QTimer::singleShot(kRefusalDelayMs, this, [this] {
-                m_progressTimer.stop();
-                ShowFailure();
-            });
-        },
-        Qt::QueuedConnection);
+        this, [this, outcome = std::move(outcome)] { ShowOutcome(outcome); }, Qt::QueuedConnection);
+}
+
+void CCompleteInstall::ShowOutcome(const ApplyOutcome& outcome) {
+    ++m_nSerial;
+    m_strAddress = outcome.address;
+    m_nPort = outcome.port;
+    const QString sentTo = Endpoint(outcome.address, outcome.port);
+    switch (outcome.kind) {
+        case ApplyOutcome::kWaiting:
+            ShowWaiting(outcome.waitSeconds > 0
+                            ? Text("Waiting for the camera to confirm the new settings (at most "
+                                   "%1 s)...")
+                                  .arg(outcome.waitSeconds)
+                            : Text("Waiting for the camera to confirm the new settings..."),
+                        QString());
+            break;
+        case ApplyOutcome::kDone:
+            ShowWaiting(Text("The camera confirmed the new settings. Checking that it answers at "
+                             "%1 ...")
+                            .arg(sentTo),
+                        QString());
+            StartCheck();
+            break;
+        case ApplyOutcome::kRefused:
+            ShowFailure(Text("The camera refused the user name or password: nothing was changed."),
+                        Text("Press Back, enter the camera's user and password, and press Next "
+                             "again."));
+            break;
+        case ApplyOutcome::kRejected:
+            ShowFailure(Text("The camera refused the new settings: %1")
+                            .arg(QString::fromStdString(outcome.reason)),
+                        Text("Press Back to correct the settings and press Next again."));
+            break;
+        case ApplyOutcome::kNoReply:
+            ShowFailure(
+                Text("The camera did not reply in time: nothing is known to have changed.") +
+                    (outcome.reason.empty() ? QString()
+                                            : "\n" + QString::fromStdString(outcome.reason)),
+                QString());
+            StartLocate(outcome);
+            break;
+    }
+}
+
+void CCompleteInstall::ShowWaiting(const QString& headline, const QString& note) {
+    m_headline->SetText(headline);
+    m_note->SetText(note);
+    m_link->hide();
+    m_progress->show();
+    m_progressTimer.start(kProgressPeriodMs, this);
+}
+
+void CCompleteInstall::ShowFailure(const QString& headline, const QString& note) {
+    m_progressTimer.stop();
+    m_headline->SetText(headline);
+    m_note->SetText(note);
+    m_progress->hide();
+    m_link->SetLinkText(Text("失败"));
+    m_link->show();
 }
 
 void CCompleteInstall::StartCheck() {
@@ -131,17 +179,76 @@ void CCompleteInstall::OnCheckEnded(bool reachable, const std::string& address, 
     if (m_hCheckThread.joinable()) m_hCheckThread.join();  // it has handed over its outcome
     // The link is that of the camera this check tried, also when a newer change is waiting.
     if (reachable) {
+        m_progressTimer.stop();
+        m_headline->SetText(m_strSuccess);
+        m_note->SetText(m_strNote);
         ShowLink(PageAddress(address, port));
         ConfirmChange(address, port);
     } else {
-        ShowFailure();
-        ShowWhereToLook(address, port);
+        const CWizardFrame* frame = FindWizardFrame(this);
+        const QString before = frame && frame->m_devicePrevious.id[0] != '\0'
+                                   ? RecordEndpoint(frame->m_devicePrevious)
+                                   : QString();
+        ShowFailure(Text("The camera took the new settings but does not answer at its new "
+                         "address."),
+                    Text("Tried: %1 for 5 s.").arg(Endpoint(address, port)) +
+                        (before.isEmpty() ? QString() : "\n" + Text("Before: %1").arg(before)));
     }
-    m_progressTimer.stop();
     if (m_bCheckPending) {
         m_bCheckPending = false;
         StartCheck();
     }
+}
+
+void CCompleteInstall::StartLocate(const ApplyOutcome& outcome) {
+    const CWizardFrame* frame = FindWizardFrame(this);
+    if (!m_locate || !frame || frame->m_device.id[0] == '\0') return;
+    const std::string id = FieldText(frame->m_device.id);
+    m_note->SetText(
+        Text("Searching for the camera (id %1) to say where it is now (at most %2 s)...")
+            .arg(QString::fromStdString(id))
+            .arg(kLocateLimit.count()));
+    m_progress->show();
+    m_progressTimer.start(kProgressPeriodMs, this);
+    // One search at a time: a newer one waits for the older to end (it ends within its limit).
+    if (m_hLocateThread.joinable()) m_hLocateThread.join();
+    m_hLocateThread = std::thread([this, id, serial = m_nSerial, outcome] {
+        std::optional<DeviceRecord> found = m_locate(id, kLocateLimit, m_bStopCheck);
+        if (m_bStopCheck) return;
+        QMetaObject::invokeMethod(
+            this, [this, serial, found, outcome] { OnLocated(serial, found, outcome); },
+            Qt::QueuedConnection);
+    });
+}
+
+void CCompleteInstall::OnLocated(int serial, const std::optional<DeviceRecord>& found,
+                                 const ApplyOutcome& outcome) {
+    if (serial != m_nSerial) return;  // a newer outcome stands on the page
+    m_progressTimer.stop();
+    m_progress->hide();
+    const CWizardFrame* frame = FindWizardFrame(this);
+    if (!found) {
+        QString note = Text("A search found no camera with id %1 within %2 s.")
+                           .arg(QString::fromStdString(frame ? FieldText(frame->m_device.id) : ""))
+                           .arg(kLocateLimit.count());
+        if (frame && frame->m_devicePrevious.id[0] != '\0')
+            note += "\n" + Text("Before: %1").arg(RecordEndpoint(frame->m_devicePrevious));
+        m_note->SetText(note + "   " +
+                        Text("Sent to: %1").arg(Endpoint(outcome.address, outcome.port)));
+        return;
+    }
+    const std::string ip = FieldText(found->ip);
+    const bool atNew = ip == outcome.address;
+    const bool atOld = frame && frame->m_devicePrevious.id[0] != '\0' &&
+                       ip == FieldText(frame->m_devicePrevious.ip);
+    const char* where = atNew   ? "A search found the camera at %1, the address sent: it took the "
+                                  "new address."
+                        : atOld ? "A search found the camera at %1, its address before: the new "
+                                  "address was not taken."
+                                : "A search found the camera at %1.";
+    m_note->SetText(Text(where).arg(RecordEndpoint(*found)));
+    const int port = ParseDecimal(FieldText(found->port));
+    if (port >= 1 && port <= 65535) ShowLink(PageAddress(ip, port));
 }
 
 void CCompleteInstall::ShowLink(const std::string& pageAddress) {
@@ -152,22 +259,6 @@ void CCompleteInstall::ShowLink(const std::string& pageAddress) {
     m_link->show();
 }
 
-void CCompleteInstall::ShowFailure() {
-    m_link->show();
-    m_progress->hide();
-    m_link->SetLinkText(QString::fromStdString(FailureText()));
-}
-
-void CCompleteInstall::ShowWhereToLook(const std::string& address, int port) {
-    const CWizardFrame* frame = FindWizardFrame(this);
-    if (!frame || frame->m_devicePrevious.id[0] == '\0') return;
-    const DeviceRecord& before = frame->m_devicePrevious;
-    m_note->SetText(QString::fromStdString(
-        LookupText("The camera does not answer at its new address.") + "\n" +
-        LookupText("Before:") + " " + AddressText(FieldText(before.ip), FieldText(before.port)) +
-        "   " + LookupText("Sent to:") + " " + AddressText(address, std::to_string(port))));
-}
-
 void CCompleteInstall::ConfirmChange(const std::string& address, int port) {
     const CWizardFrame* frame = FindWizardFrame(this);
     if (!frame) return;
@@ -176,23 +267,6 @@ void CCompleteInstall::ConfirmChange(const std::string& address, int port) {
     ConfirmSeenCameras(
         {{FieldText(frame->m_device.id), {.ip = address, .port = std::to_string(port)}}},
         "completion-page", error);
-}
-
-void CCompleteInstall::ShowWaiting() {
-    m_note->SetText(m_strNote);
-    m_progress->show();
-    m_link->hide();
-    m_progressTimer.start(kProgressPeriodMs, this);
-}
-
-void CCompleteInstall::showEvent(QShowEvent* event) {
-    CWizardPage::showEvent(event);
-    ShowWaiting();
-}
-
-void CCompleteInstall::hideEvent(QHideEvent* event) {
-    CWizardPage::hideEvent(event);
-    ShowWaiting();
 }
 
 void CCompleteInstall::timerEvent(QTimerEvent* event) {

@@ -1,14 +1,17 @@
 #pragma once
-// The completion page: a running progress bar while the wizard waits for the camera's answer,
-// then a link to the camera's web page once it answers at its new address, or a failure text.
-// A camera that answers there confirms the change in the change log; one that does not is shown
-// with where it was before and where it was sent, so that the user can look for it.
+// The completion page: one verdict per outcome of the settings change, with its reason. While
+// the camera's reply is awaited it says so, with a running progress bar; a confirmed change is
+// checked at the camera's new address and shown as a link to its web page; a refusal, a
+// rejection, no reply, or a camera that does not answer where it was sent each get their own
+// headline and what to do. After no reply a search for the camera says where it is now.
 
 #include <QBasicTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,43 +27,56 @@ class CCompleteInstall : public CWizardPage, public ICompletionPage {
 public:
     // Whether a TCP connection to address:port is accepted (within 3 seconds per attempt).
     using ConnectTest = std::function<bool(const std::string& address, std::uint16_t port)>;
+    // Where the camera `id` answers a search now, within `limit`; nothing when it does not.
+    // Ends early once `stop` is set.
+    using Locate = std::function<std::optional<DeviceRecord>(
+        const std::string& id, std::chrono::milliseconds limit, const std::atomic<bool>& stop)>;
 
-    CCompleteInstall(QWidget* parent, ConnectTest tryConnect);
+    // How long the search for a camera that did not reply may take.
+    static constexpr std::chrono::seconds kLocateLimit{10};
+
+    CCompleteInstall(QWidget* parent, ConnectTest tryConnect, Locate locate = {});
     ~CCompleteInstall() override;
 
-    // On any thread. 1: check that the camera answers at address:port, then show its link;
-    // 0: the camera refused the change, show the failure text.
-    void SetResult(int success, std::string address, int port) override;
-    // Ends the reachability check: it stops after its current attempt and is waited for.
+    // On any thread: shows where the change stands (see ApplyOutcome).
+    void SetResult(ApplyOutcome outcome) override;
+    // Ends the reachability check and the search: each stops soon and is waited for.
     void OnDestroy() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    void ShowWaiting();
+    void ShowOutcome(const ApplyOutcome& outcome);
+    void ShowWaiting(const QString& headline, const QString& note);
     void StartCheck();
     // The worker's body: tries to connect for up to 5 seconds, then hands the outcome over.
     void RunCheck(std::string address, int port);
     void OnCheckEnded(bool reachable, const std::string& address, int port);
+    void StartLocate(const ApplyOutcome& outcome);
+    void OnLocated(int serial, const std::optional<DeviceRecord>& found,
+                   const ApplyOutcome& outcome);
     void ShowLink(const std::string& pageAddress);
-    void ShowFailure();
-    // The note below the link: where the camera was and where it was sent.
-    void ShowWhereToLook(const std::string& address, int port);
+    // Stops the bar and shows the failure text in place of the link, under `headline`.
+    void ShowFailure(const QString& headline, const QString& note);
     void ConfirmChange(const std::string& address, int port);
 
     QProgressBar* m_progress = nullptr;
     CHyperLink* m_link = nullptr;
+    CMyStatic* m_headline = nullptr;
     CMyStatic* m_note = nullptr;
-    QString m_strNote;  // the note's own text
+    QString m_strSuccess;  // the headline's own text: said once the camera answers
+    QString m_strNote;     // the note's own text, beside the link
     QBasicTimer m_progressTimer;
 
     ConnectTest m_tryConnect;
+    Locate m_locate;
     std::string m_strAddress;
     int m_nPort = 0;
+    int m_nSerial =
+        0;  // counts the outcomes, so that a late search result of an older one is dropped
     std::thread m_hCheckThread;
+    std::thread m_hLocateThread;
     bool m_bCheckPending = false;  // a confirmed change arrived while a check was running
     std::atomic<bool> m_bStopCheck{false};
 };

@@ -54,10 +54,26 @@ public:
     virtual int ApplySettings() = 0;
 };
 
+// Where an apply of new settings stands, as the settings page hands it to the completion page.
+struct ApplyOutcome {
+    enum Kind {
+        kWaiting,   // sent; the camera's reply is awaited for `waitSeconds`
+        kDone,      // the camera confirmed: check that it answers at address:port
+        kRefused,   // wrong user or password
+        kRejected,  // the camera could not take a value: `reason` says which
+        kNoReply,   // no reply in time: nothing is known to have changed
+    };
+    Kind kind = kWaiting;
+    std::string address{};  // the camera's address after the change (the address sent)
+    int port = 0;           // its web port after the change (the port sent)
+    std::string reason{};   // translated: the camera's status and the settings not taken
+    int waitSeconds = 0;
+};
+
 // Completion page (index 3). SetResult may be called on any thread.
 class ICompletionPage : public virtual IWizardPage {
 public:
-    virtual void SetResult(int success, std::string address, int port) = 0;
+    virtual void SetResult(ApplyOutcome outcome) = 0;
 };
 
 // WiFi page (index 4).
@@ -82,9 +98,8 @@ public:
     // true: the WiFi page takes the place of the network settings page and the frame's
     // buttons hide; false: the reverse. The navigation state is not touched.
     virtual void ShowWifiPage(bool show) = 0;
-    // Hands the outcome of a settings change (1 or 0) with m_device's ip and port to the
-    // completion page. Called on the thread that delivers command replies.
-    virtual void ForwardApplyResult(int success) = 0;
+    // Hands where a settings change stands to the completion page.
+    virtual void ForwardApplyResult(const ApplyOutcome& outcome) = 0;
     // 100, or on a screen wider than 1920 pixels the horizontal dots per inch / 96 * 100.
     virtual int GetDisplayScalePercent() const = 0;
     // Enables or disables the Next button; the device list page keeps it disabled until the

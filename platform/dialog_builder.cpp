@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTreeWidget>
 #include <algorithm>
 #include <vector>
@@ -29,15 +28,6 @@ constexpr int kDialogFontPixels = 12;
 
 bool Has(uint32_t style, uint32_t bit) {
     return (style & bit) != 0;
-}
-
-QWidget* MakeIpAddressField(QWidget* parent) {
-    auto* edit = new QLineEdit(parent);
-    static const QRegularExpression kDottedQuad(
-        "((25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])\\.){3}"
-        "(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])");
-    edit->setValidator(new QRegularExpressionValidator(kDottedQuad, edit));
-    return edit;
 }
 
 QWidget* MakeListView(QWidget* parent) {
@@ -72,7 +62,9 @@ QWidget* MakeStandardControl(const ControlTemplate& control, QWidget* parent) {
         case ControlKind::ListView:
             return MakeListView(parent);
         case ControlKind::IpAddress:
-            return MakeIpAddressField(parent);
+            // Takes what is typed: the page checks it when it is used and names what is wrong,
+            // instead of a field that silently drops keys.
+            return new QLineEdit(parent);
         case ControlKind::ProgressBar:
             return new QProgressBar(parent);
     }

@@ -64,15 +64,33 @@ public:
                 },
             .lastEchoError = [this] { return echoError; },
             .pause = [this](int ms) { log.push_back("pause " + std::to_string(ms)); },
+            .replyWaitMs = replyWaitMs,
         };
     }
 
     // A reply of the camera on `channel`, delivered on another thread; returns when handled
-    // there (the page's own work is then still queued for the user-interface thread).
-    void Reply(VeskorHandle channel, int32_t code, const char* text,
-               const char* takenAddress = "") {
+    // there (the page's own work is then still queued for the user-interface thread). The
+    // record of a 200 shows every command sent so far as taken (`applied` false: none of
+    // them, a camera that answers before it has done anything); with DHCP it holds
+    // `takenAddress`.
+    void Reply(VeskorHandle channel, int32_t code, const char* text, const char* takenAddress = "",
+               bool applied = true) {
         DeviceRecord record{};
         CopyToField(record.takenIp, takenAddress);
+        for (const SentCommand& sent : commands) {
+            if (code != 200 || !applied) break;
+            if (sent.kind == SetNetwork) {
+                std::memcpy(record.ip, sent.network.ip, sizeof record.ip);
+                std::memcpy(record.mask, sent.network.mask, sizeof record.mask);
+                std::memcpy(record.gateway, sent.network.gateway, sizeof record.gateway);
+                record.dhcp = sent.network.dhcp;
+                if (record.dhcp) CopyToField(record.ip, takenAddress);
+            } else if (sent.kind == SetDeviceName) {
+                CopyToField(record.name, sent.payload);
+            } else if (sent.kind == SetPort) {
+                CopyToField(record.port, sent.payload);
+            }
+        }
         std::pair<VeskorCallback, void*> handler;
         {
             std::lock_guard lock(mutex);
@@ -93,6 +111,7 @@ public:
     EchoError echoError = EchoError::kNone;
     VeskorHandle refusingChannel = nullptr;
     bool refuseAll = false;
+    int replyWaitMs = 300;  // no reply within this: the apply ends in "no reply"
 
 private:
     std::mutex mutex;

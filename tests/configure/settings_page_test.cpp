@@ -22,10 +22,16 @@
 namespace {
 
 constexpr int kNext = 1001, kBack = 1000;
-const char* const kOccupied = "Invalied IP address or the IP is occupied";
+const char* const kOccupied =
+    "IP address: another device already answers at 10.77.0.11. Choose a free address.";
 const char* const kSucceeded = "The equipment has been modified successfully!";
-const char* const kFailed = "Failed to modify device address!";
-const char* const kPortQuestion = "Modify the port device will restart!";
+const char* const kRefused =
+    "Failed to modify device address!\nThe camera refused the user name or password: nothing "
+    "was changed.";
+const char* const kNoReply =
+    "The camera did not reply in time: nothing is known to have changed. A search will show "
+    "where it is now.";
+const char* const kConfirmation = "Write these settings to the camera?";
 
 DeviceRecord Camera() {
     DeviceRecord camera{};
@@ -41,9 +47,11 @@ DeviceRecord Camera() {
     return camera;
 }
 
+// The boxes shown, but for the confirmations of what Next writes (Confirmations()).
 QStringList BoxTexts(const MessageBoxRecorder& boxes) {
     QStringList texts;
     for (const MessageBoxRequest& box : boxes.Boxes()) {
+        if (box.text.rfind(kConfirmation, 0) == 0) continue;
         texts << QString::fromStdString(box.text);
         if (box.caption != "Installation Wizard" || box.owner) texts << "(caption or owner)";
     }
@@ -73,6 +81,12 @@ class SettingsPageTest : public QObject {
             if (line.rfind("send", 0) == 0 || line.rfind("pause", 0) == 0)
                 sends << QString::fromStdString(line);
         return sends;
+    }
+    QStringList Confirmations() {
+        QStringList texts;
+        for (const MessageBoxRequest& box : m_boxes->Boxes())
+            if (box.text.rfind(kConfirmation, 0) == 0) texts << QString::fromStdString(box.text);
+        return texts;
     }
     int CountInLog(const std::string& entry) {
         return static_cast<int>(std::count(m_log.begin(), m_log.end(), entry));
@@ -148,10 +162,16 @@ private slots:
         QVERIFY(!qobject_cast<QAbstractButton*>(Control(1052))->isChecked());
         QVERIFY(Control(1005)->isEnabled());
         QVERIFY(!Control(1051)->isVisible());
-        // The page registered its reply handler on both channels.
+        // The hint above the buttons says that Next writes to the camera.
+        QVERIFY(TextOf(1024).contains("writes these settings to the camera"));
+        // The page registered its reply handler on both channels; a reply without an apply
+        // says nothing.
         m_fake->Reply(FakeSettingsServices::kMulticast, 200, "200 OK");
-        m_fake->Reply(FakeSettingsServices::kBroadcast, 200, "200 OK");
-        QTRY_COMPARE(m_boxes->Boxes().size(), size_t(1));
+        QTest::qWait(50);
+        QCOMPARE(m_boxes->Boxes().size(), size_t(0));
+        UserClick(FrameButton(kNext));
+        m_fake->Reply(FakeSettingsServices::kMulticast, 200, "200 OK");
+        QTRY_COMPARE(BoxTexts(*m_boxes), QStringList{kSucceeded});
     }
 
     void nextSendsTheChangesOnBothChannels_data() {
@@ -159,25 +179,27 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("sends");
-        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("summary");  // the confirmation's lines of changes
         const QString net = "send 1", name = "send 5", port = "send 2", pause = "pause 200";
-        QTest::newRow("nothing but the network")
-            << "cam"
-            << "80" << kMessageBoxOk << QStringList{net, net} << QStringList{};
+        const QString address = "IP address: 192.168.1.100 -> 10.77.0.11";
+        QTest::newRow("nothing but the network") << "cam"
+                                                 << "80" << kMessageBoxOk << QStringList{net, net}
+                                                 << QStringList{address, "DHCP: on -> off"};
         QTest::newRow("new name") << "客厅摄像机"
                                   << "80" << kMessageBoxOk
-                                  << QStringList{net, net, name, pause, name} << QStringList{};
+                                  << QStringList{net, net, name, pause, name}
+                                  << QStringList{address, "Name: cam -> 客厅摄像机"};
         QTest::newRow("new port, OK")
             << "cam"
             << "8080" << kMessageBoxOk << QStringList{net, net, port, pause, port}
-            << QStringList{kPortQuestion};
+            << QStringList{address, "Port: 80 -> 8080"};
         QTest::newRow("new port, Cancel")
             << "cam"
-            << "8080" << kMessageBoxCancel << QStringList{} << QStringList{kPortQuestion};
-        QTest::newRow("name and port")
+            << "8080" << kMessageBoxCancel << QStringList{} << QStringList{"Port: 80 -> 8080"};
+        QTest::newRow("name and port, the port as sent")
             << "yard"
-            << "81" << kMessageBoxOk << QStringList{net, net, name, pause, name, port, pause, port}
-            << QStringList{kPortQuestion};
+            << "081" << kMessageBoxOk << QStringList{net, net, name, pause, name, port, pause, port}
+            << QStringList{"Name: cam -> yard", "Port: 80 -> 81"};
     }
 
     void nextSendsTheChangesOnBothChannels() {
@@ -185,13 +207,21 @@ private slots:
         QFETCH(QString, port);
         QFETCH(int, answer);
         QFETCH(QStringList, sends);
-        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, summary);
         m_boxes->SetAnswer(answer);
         UserType(Control(1049), name);
         UserType(Control(1047), port);
         UserClick(FrameButton(kNext));
         QCOMPARE(Sends(), sends);
-        QCOMPARE(BoxTexts(*m_boxes), boxes);
+        QCOMPARE(BoxTexts(*m_boxes), QStringList{});
+        // One confirmation: the camera, what changes, that it may restart; Cancel sends nothing.
+        QCOMPARE(Confirmations().size(), 1);
+        const QString confirmation = Confirmations()[0];
+        QVERIFY(confirmation.contains("Camera: cam (id CAM-0001)"));
+        for (const QString& line : summary)
+            QVERIFY2(confirmation.contains(line + "\n"), qPrintable(confirmation));
+        QVERIFY(confirmation.endsWith("The camera may restart and be out of reach for a while."));
+        QCOMPARE(m_boxes->Boxes()[0].buttons, MessageBoxButtons::OkCancel);
         QCOMPARE(OnSettingsPage(), sends.isEmpty());
         if (sends.isEmpty()) return;
         // Each command goes to the broadcast channel first, with the account of the fields.
@@ -209,7 +239,7 @@ private slots:
         QCOMPARE(network.opaque[15], uint8_t(0xAF));  // the camera's own bytes, handed back
         for (const SentCommand& command : sent) {
             if (command.kind == SetDeviceName) QCOMPARE(command.payload, name.toStdString());
-            if (command.kind == SetPort) QCOMPARE(command.payload, port.toStdString());
+            if (command.kind == SetPort) QCOMPARE(command.payload, std::to_string(port.toInt()));
         }
     }
 
@@ -220,7 +250,7 @@ private slots:
         UserClick(FrameButton(kNext));
         QCOMPARE(Sends(), QStringList{});
         QVERIFY(OnSettingsPage());
-        QCOMPARE(BoxTexts(*m_boxes),
+        QCOMPARE(BoxTexts(*m_boxes).mid(0, 1),
                  QStringList{"More than one device answers to this id: 00:11:22:33:44:55, "
                              "00:11:22:33:44:66\nThe settings reach every one of them. Send "
                              "them anyway?"});
@@ -235,17 +265,39 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("occupied");
         QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("marked");  // the field is marked and has the cursor
         QTest::newRow("address answers an echo")
-            << 1005 << "10.77.0.11" << true << QStringList{kOccupied};
-        QTest::newRow("address not usable")
-            << 1005 << "10.77.0.0" << false << QStringList{kOccupied};
-        QTest::newRow("mask with a gap: no box") << 1006 << "255.0.255.0" << false << QStringList{};
-        QTest::newRow("empty name") << 1049 << "" << false << QStringList{"Invalid device name!"};
+            << 1005 << "10.77.0.11" << true << QStringList{kOccupied} << true;
+        QTest::newRow("address the network service refuses")
+            << 1005 << "10.77.1.0" << false
+            << QStringList{"IP address: 10.77.1.0 is not an address a camera can take in this "
+                           "subnet."}
+            << true;
+        QTest::newRow("address out of range, as typed")
+            << 1005 << "10.77.0.300" << false
+            << QStringList{"IP address: enter four numbers from 0 to 255 separated by dots."}
+            << true;
+        QTest::newRow("mask with a gap")
+            << 1006 << "255.0.255.0" << false
+            << QStringList{"Subnet mask: enter a subnet mask whose one bits are contiguous from "
+                           "the left, such as 255.255.255.0."}
+            << true;
+        QTest::newRow("gateway outside the subnet")
+            << 1007 << "10.78.0.1" << false
+            << QStringList{"Gateway: leave it empty or enter another address inside the new "
+                           "subnet."}
+            << true;
+        QTest::newRow("port out of range")
+            << 1047 << "99999" << false << QStringList{"Port: enter a number from 1 to 65535."}
+            << true;
+        QTest::newRow("empty name")
+            << 1049 << "" << false << QStringList{"Invalid device name!"} << false;
         QTest::newRow("forbidden character")
-            << 1049 << "cam&1" << false << QStringList{"Contains invalid characters[\\,=,\",&]"};
+            << 1049 << "cam&1" << false << QStringList{"Contains invalid characters[\\,=,\",&]"}
+            << false;
         QTest::newRow("name over 40 bytes")
             << 1049 << "一二三四五六七八九十一二三四" << false
-            << QStringList{"The device name is too long (at most 40 bytes)."};
+            << QStringList{"The device name is too long (at most 40 bytes)."} << false;
     }
 
     void entriesThatCannotBeSentKeepTheUserOnThePage() {
@@ -253,14 +305,22 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, occupied);
         QFETCH(QStringList, boxes);
+        QFETCH(bool, marked);
         m_fake->addressOccupied = occupied;
-        if (text == "10.77.0.0") m_fake->addressUsable = 0;
+        if (text == "10.77.1.0") m_fake->addressUsable = 0;
         UserType(Control(field), text);
         UserClick(FrameButton(kNext));
         QCOMPARE(BoxTexts(*m_boxes), boxes);
+        QCOMPARE(Confirmations(), QStringList{});
         QCOMPARE(Sends(), QStringList{});
         QVERIFY(OnSettingsPage());
         QCOMPARE(TextOf(field), text);  // the entry stays as typed
+        QCOMPARE(Control(field)->hasFocus(), marked);
+        QCOMPARE(!Control(field)->styleSheet().isEmpty(), marked);
+        if (marked) {
+            UserType(Control(field), "1");  // the mark goes once the entry is edited
+            QVERIFY(Control(field)->styleSheet().isEmpty());
+        }
     }
 
     // A name of blanks is a name; an unchanged address and DHCP skip the address checks.
@@ -317,46 +377,68 @@ private slots:
         QVERIFY(OnSettingsPage());
     }
 
-    void repliesUpdateTheCameraAndShowOneBox_data() {
+    // The replies to an apply, each "CODE" (a 200 shows what was sent) or "200 early" (a 200
+    // whose record shows nothing taken yet), and the one verdict they make: its box, the
+    // frame's camera afterwards, and what the completion page was told (after "waiting").
+    void repliesMakeOneVerdictWithItsReason_data() {
         QTest::addColumn<bool>("dhcp");
         QTest::addColumn<QStringList>("replies");
         QTest::addColumn<QStringList>("boxes");
-        QTest::addColumn<QString>("address");  // the frame's camera afterwards
-        QTest::addColumn<int>("successes");
-        QTest::addColumn<int>("failures");
-        QTest::newRow("done on both channels") << false << QStringList{"200 OK", "200 OK"}
-                                               << QStringList{kSucceeded} << "10.77.0.11" << 2 << 0;
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("completion");
+        const QString waiting = "SetResult 0 10.77.0.11 80 3";
+        QTest::newRow("done on both channels")
+            << false << QStringList{"200", "200"} << QStringList{kSucceeded} << "10.77.0.11"
+            << QStringList{waiting, "SetResult 1 10.77.0.11 80 3"};
         QTest::newRow("DHCP: the address the camera took")
-            << true << QStringList{"200 OK"} << QStringList{kSucceeded} << "10.77.0.57" << 1 << 0;
-        QTest::newRow("account refused") << false << QStringList{"401 Unauthorized"}
-                                         << QStringList{kFailed} << "192.168.1.100" << 0 << 1;
-        QTest::newRow("value refused") << false << QStringList{"400 Bad Request"}
-                                       << QStringList{kFailed} << "192.168.1.100" << 0 << 1;
-        QTest::newRow("both numbers: success") << false << QStringList{"401 then 200"}
-                                               << QStringList{kSucceeded} << "10.77.0.11" << 1 << 0;
-        QTest::newRow("nothing known")
-            << false << QStringList{"302 Found", ""} << QStringList{} << "192.168.1.100" << 0 << 0;
+            << true << QStringList{"200"} << QStringList{kSucceeded} << "10.77.0.57"
+            << QStringList{waiting, "SetResult 1 10.77.0.57 80 3"};
+        QTest::newRow("account refused")
+            << false << QStringList{"401", "401"} << QStringList{kRefused} << "192.168.1.100"
+            << QStringList{waiting, "SetResult 2 10.77.0.11 80 3"};
+        QTest::newRow("value refused, with what was not taken")
+            << false << QStringList{"400"}
+            << QStringList{"Failed to modify device address!\nThe camera refused the new "
+                           "settings: 400 Bad Request; not taken: IP address, Subnet mask"}
+            << "192.168.1.100" << QStringList{waiting, "SetResult 3 10.77.0.11 80 3"};
+        QTest::newRow("a proven success after a refusal")
+            << false << QStringList{"401", "200"} << QStringList{kRefused, kSucceeded}
+            << "10.77.0.11"
+            << QStringList{waiting, "SetResult 2 10.77.0.11 80 3", "SetResult 1 10.77.0.11 80 3"};
+        QTest::newRow("a 200 that shows nothing taken, then silence")
+            << false << QStringList{"200 early"} << QStringList{kNoReply} << "192.168.1.100"
+            << QStringList{waiting, "SetResult 4 10.77.0.11 80 3"};
+        QTest::newRow("no reply at all")
+            << false << QStringList{} << QStringList{kNoReply} << "192.168.1.100"
+            << QStringList{waiting, "SetResult 4 10.77.0.11 80 3"};
     }
 
-    void repliesUpdateTheCameraAndShowOneBox() {
+    void repliesMakeOneVerdictWithItsReason() {
         QFETCH(bool, dhcp);
         QFETCH(QStringList, replies);
         QFETCH(QStringList, boxes);
         QFETCH(QString, address);
-        QFETCH(int, successes);
-        QFETCH(int, failures);
+        QFETCH(QStringList, completion);
         if (dhcp) UserClick(Control(1052));
         UserClick(FrameButton(kNext));
         QVERIFY(!OnSettingsPage());
-        for (const QString& reply : replies)
-            m_fake->Reply(FakeSettingsServices::kBroadcast, 200, qPrintable(reply), "10.77.0.57");
+        const char* const texts[] = {"200 OK", "401 Unauthorized", "400 Bad Request"};
+        for (const QString& reply : replies) {
+            const int code = reply.left(3).toInt();
+            const char* text = code == 200 ? texts[0] : code == 401 ? texts[1] : texts[2];
+            m_fake->Reply(FakeSettingsServices::kBroadcast, code, text, "10.77.0.57",
+                          !reply.endsWith("early"));
+        }
         m_fake->Reply(FakeSettingsServices::kMulticast, 0, "200 OK");  // code 0: not a reply
-        QTest::qWait(50);
-        QCOMPARE(BoxTexts(*m_boxes), boxes);
+        // The wait is bounded: without a decisive reply it ends in "no reply".
+        QTRY_COMPARE_WITH_TIMEOUT(BoxTexts(*m_boxes), boxes, 3000);
+        QTest::qWait(m_fake->replyWaitMs + 100);
+        QCOMPARE(BoxTexts(*m_boxes), boxes);  // one verdict, said once
         QCOMPARE(QString::fromStdString(FieldText(m_frame->m_device.ip)), address);
-        const std::string done = "SetResult 1 " + address.toStdString() + " 80 3";
-        QCOMPARE(CountInLog(done), successes);
-        QCOMPARE(CountInLog("SetResult 0 " + address.toStdString() + " 80 3"), failures);
+        QStringList told;
+        for (const std::string& line : m_log)
+            if (line.rfind("SetResult", 0) == 0) told << QString::fromStdString(line);
+        QCOMPARE(told, completion);
     }
 
     // Every apply goes to the change log: the camera before, what was sent, and the outcome of
@@ -382,8 +464,8 @@ private slots:
         if (code != 0) {
             m_fake->Reply(FakeSettingsServices::kBroadcast, code, qPrintable(reply));
             m_fake->Reply(FakeSettingsServices::kMulticast, code, qPrintable(reply));
-            QTRY_COMPARE(m_boxes->Boxes().size(), size_t(2));  // the port question, the result
         }
+        QTRY_COMPARE(BoxTexts(*m_boxes).size(), 1);  // the result, or no reply in time
         const std::vector<ChangeEntry> entries = ReadChangeLog(ChangeLogPath());
         QVERIFY(!entries.empty());
         const ChangeEntry& entry = entries.back();
@@ -423,18 +505,18 @@ private slots:
         UserClick(FrameButton(kNext));
         QVERIFY(!OnSettingsPage());
         QCOMPARE(Sends(), (QStringList{"send 1", "send 1"}));
-        QCOMPARE(m_boxes->Boxes().size(), size_t(1));
+        QCOMPARE(BoxTexts(*m_boxes).size(), 1);
         QVERIFY(BoxTexts(*m_boxes)[0].startsWith("The change log could not be written"));
         QVERIFY(BoxTexts(*m_boxes)[0].contains("not-a-folder"));
         m_fake->Reply(FakeSettingsServices::kBroadcast, 200, "200 OK");
-        QTRY_COMPARE(m_boxes->Boxes().size(), size_t(2));
+        QTRY_COMPARE(BoxTexts(*m_boxes).size(), 2);
         QCOMPARE(BoxTexts(*m_boxes)[1], QString(kSucceeded));
 
         UserClick(FrameButton(kBack));
         QVERIFY(OnSettingsPage());
         UserClick(FrameButton(kNext));
         QVERIFY(!OnSettingsPage());
-        QCOMPARE(m_boxes->Boxes().size(), size_t(2));
+        QCOMPARE(BoxTexts(*m_boxes).size(), 2);
     }
 
     // After a port change the completion page looks for the web server at its new port.

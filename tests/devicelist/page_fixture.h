@@ -20,7 +20,7 @@ class PageTestFrame : public CWizardFrame {
 public:
     PageTestFrame() { resize(774, 453); }
     void ShowWifiPage(bool) override {}
-    void ForwardApplyResult(int) override {}
+    void ForwardApplyResult(const ApplyOutcome&) override {}
     int GetDisplayScalePercent() const override { return 100; }
     void EnableNext(bool enable) override { m_bNextEnabled = enable; }
     bool NextEnabled() const { return m_bNextEnabled; }

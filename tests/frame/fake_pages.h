@@ -58,8 +58,10 @@ public:
 class FakeCompletionPage : public FakePage<ICompletionPage> {
 public:
     using FakePage::FakePage;
-    void SetResult(int success, std::string address, int port) override {
-        Record("SetResult " + std::to_string(success) + " " + address + " " + std::to_string(port));
+    // "SetResult KIND ADDRESS PORT", KIND the number of the outcome's kind.
+    void SetResult(ApplyOutcome outcome) override {
+        Record("SetResult " + std::to_string(outcome.kind) + " " + outcome.address + " " +
+               std::to_string(outcome.port));
     }
 };
 

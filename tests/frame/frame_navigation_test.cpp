@@ -154,17 +154,17 @@ private slots:
     void completionPageGetsTheChosenCameraOutcome() {
         CallLog log;
         COrvaneDlg frame(FakeServices(log));
-        // As the command replies arrive: the new address written, then the outcome handed on,
-        // on the search library's thread.
-        std::thread([&frame] {
-            std::strcpy(frame.m_device.ip, "192.168.77.20");
-            std::strcpy(frame.m_device.port, "8080");
-            frame.ForwardApplyResult(1);
-            std::strcpy(frame.m_device.port, "x");
-            frame.ForwardApplyResult(0);
-        }).join();
+        // The settings page's word on a change goes on to the completion page as it stands.
+        ApplyOutcome outcome;
+        outcome.kind = ApplyOutcome::kDone;
+        outcome.address = "192.168.77.20";
+        outcome.port = 8080;
+        frame.ForwardApplyResult(outcome);
+        outcome.kind = ApplyOutcome::kRefused;
+        outcome.port = 80;
+        frame.ForwardApplyResult(outcome);
         QCOMPARE(log,
-                 (CallLog{"SetResult 1 192.168.77.20 8080 3", "SetResult 0 192.168.77.20 0 3"}));
+                 (CallLog{"SetResult 1 192.168.77.20 8080 3", "SetResult 2 192.168.77.20 80 3"}));
     }
 
     void aPageSetsNextThroughItsFrame() {

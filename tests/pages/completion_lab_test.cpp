@@ -49,7 +49,11 @@ private slots:
         auto* page = new CCompleteInstall(&frame, RealConnectTest());
         frame.show();
         page->show();
-        page->SetResult(1, camera.ip, camera.port);
+        ApplyOutcome outcome;
+        outcome.kind = ApplyOutcome::kDone;
+        outcome.address = camera.ip;
+        outcome.port = camera.port;
+        page->SetResult(outcome);
         auto* link = qobject_cast<CHyperLink*>(ControlById(page, 1010));
         QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), 4000);
         const QString expected =
@@ -65,7 +69,11 @@ private slots:
         page->show();
         QElapsedTimer clock;
         clock.start();
-        page->SetResult(1, kSilentAddress, 80);
+        ApplyOutcome outcome;
+        outcome.kind = ApplyOutcome::kDone;
+        outcome.address = kSilentAddress;
+        outcome.port = 80;
+        page->SetResult(outcome);
         auto* link = qobject_cast<CHyperLink*>(ControlById(page, 1010));
         QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), 12000);
         QVERIFY(clock.elapsed() >= 5000);  // tried until 5 seconds had passed

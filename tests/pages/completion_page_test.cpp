@@ -69,20 +69,45 @@ private:
     bool m_releasedForGood = false;
 };
 
-// SetResult as the search library delivers it: on a thread of its own.
-void SetResultFromReplyThread(CCompleteInstall& page, int success, const char* address, int port) {
-    std::thread([&page, success, address, port] { page.SetResult(success, address, port); }).join();
+ApplyOutcome Outcome(ApplyOutcome::Kind kind, const char* address, int port,
+                     const char* reason = "") {
+    ApplyOutcome outcome;
+    outcome.kind = kind;
+    outcome.address = address;
+    outcome.port = port;
+    outcome.reason = reason;
+    return outcome;
 }
 
+// SetResult from a thread of its own, as any thread may call it.
+void SetResultFromReplyThread(CCompleteInstall& page, int success, const char* address, int port) {
+    const ApplyOutcome outcome =
+        Outcome(success ? ApplyOutcome::kDone : ApplyOutcome::kRefused, address, port);
+    std::thread([&page, outcome] { page.SetResult(outcome); }).join();
+}
+
+// A search that finds what it is told to, at once, and records what it looked for.
+struct FakeLocate {
+    std::optional<DeviceRecord> found;
+    std::vector<std::string> ids;
+    CCompleteInstall::Locate Function() {
+        return [this](const std::string& id, std::chrono::milliseconds, const std::atomic<bool>&) {
+            ids.push_back(id);
+            return found;
+        };
+    }
+};
+
 struct Page {
-    explicit Page(CCompleteInstall::ConnectTest test)
-        : page(new CCompleteInstall(&frame, std::move(test))) {
+    explicit Page(CCompleteInstall::ConnectTest test, CCompleteInstall::Locate locate = {})
+        : page(new CCompleteInstall(&frame, std::move(test), std::move(locate))) {
         frame.show();
         page->show();
     }
     QProgressBar* Progress() { return qobject_cast<QProgressBar*>(ControlById(page, 1009)); }
     CHyperLink* Link() { return qobject_cast<CHyperLink*>(ControlById(page, 1010)); }
     QString Note() { return qobject_cast<CMyStatic*>(ControlById(page, 1015))->text(); }
+    QString Headline() { return qobject_cast<CMyStatic*>(ControlById(page, 1014))->text(); }
     bool Waiting() { return !Progress()->isHidden() && Link()->isHidden(); }
     bool Ended() { return Progress()->isHidden() && !Link()->isHidden(); }
 
@@ -101,8 +126,7 @@ private:
 
 private slots:
     void initTestCase() {
-        std::ofstream(m_dir.filePath("config.ini").toStdString())
-            << "[String]\n失败=Could not reach the camera\n";
+        std::ofstream(m_dir.filePath("config.ini").toStdString()) << "[String]\n失败=Failed\n";
         g_strModuleDir = m_dir.path().toStdString();
         qputenv("XDG_STATE_HOME", m_dir.filePath("state").toUtf8());
         SetOpenUrlHandler([this](const std::string& url) {
@@ -132,6 +156,17 @@ private slots:
         FakeConnect connect(true);
         Page p(connect.Test());
         QVERIFY(p.Waiting());
+        // Nothing claims success while the reply is awaited; the page says what it waits for.
+        p.page->SetResult(Outcome(ApplyOutcome::kWaiting, "192.168.77.20", 80));
+        QTRY_COMPARE(p.Headline(),
+                     QString("Waiting for the camera to confirm the new settings..."));
+        ApplyOutcome waiting = Outcome(ApplyOutcome::kWaiting, "192.168.77.20", 80);
+        waiting.waitSeconds = 6;
+        p.page->SetResult(waiting);
+        QTRY_COMPARE(
+            p.Headline(),
+            QString("Waiting for the camera to confirm the new settings (at most 6 s)..."));
+        QVERIFY(p.Waiting());
         QTRY_VERIFY(p.Progress()->value() >= 5);  // it steps by 5 every 200 ms
         p.Progress()->setValue(100);
         QTRY_COMPARE(p.Progress()->value(), 5);  // and starts again from the beginning
@@ -150,6 +185,7 @@ private slots:
         CopyToField(p.frame.m_device.id, "CAM-7");
         SetResultFromReplyThread(*p.page, 1, "192.168.77.20", 8080);
         QTRY_VERIFY(p.Ended());
+        QVERIFY(p.Headline().startsWith("The equipment has been installed successfully"));
         QCOMPARE(ReadChangeLog(ChangeLogPath()).back().confirmedBy, std::string("completion-page"));
         QCOMPARE(connect.Calls(), std::vector<std::string>{"192.168.77.20:8080"});
         QCOMPARE(p.Link()->text(), QString("http://192.168.77.20:8080"));
@@ -159,19 +195,83 @@ private slots:
         QTest::mouseClick(p.Link(), Qt::LeftButton, {}, QPoint(2, 2));
         QCOMPARE(m_opened, std::vector<std::string>{"http://192.168.77.20:8080"});
 
-        // Shown again (Back, then Next once more), the page waits for the new outcome.
-        p.page->hide();
-        p.page->show();
-        QVERIFY(p.Waiting());
+        // A new apply (Back, then Next once more): the page waits for its outcome.
+        p.page->SetResult(Outcome(ApplyOutcome::kWaiting, "192.168.77.20", 80));
+        QTRY_VERIFY(p.Waiting());
     }
 
-    void refusedChangeShowsTheFailureText() {
+    // Each failure has its own headline and what to do, and no link.
+    void failuresSayTheirReason_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("refused")
+            << int(ApplyOutcome::kRefused) << ""
+            << "The camera refused the user name or password: nothing was changed."
+            << "Press Back, enter the camera's user and password, and press Next again.";
+        QTest::newRow("rejected") << int(ApplyOutcome::kRejected)
+                                  << "400 Bad Request; not taken: Port"
+                                  << "The camera refused the new settings: 400 Bad Request; not "
+                                     "taken: Port"
+                                  << "Press Back to correct the settings and press Next again.";
+    }
+
+    void failuresSayTheirReason() {
+        QFETCH(int, kind);
+        QFETCH(QString, reason);
+        QFETCH(QString, headline);
+        QFETCH(QString, note);
         FakeConnect connect(true);
         Page p(connect.Test());
-        SetResultFromReplyThread(*p.page, 0, "192.168.77.20", 80);
-        QVERIFY(p.Waiting());  // not before 100 ms
+        const QByteArray reasonText = reason.toUtf8();
+        p.page->SetResult(
+            Outcome(ApplyOutcome::Kind(kind), "192.168.77.20", 80, reasonText.data()));
         QTRY_VERIFY(p.Ended());
-        QCOMPARE(p.Link()->text(), QString("Could not reach the camera"));
+        QCOMPARE(p.Headline(), headline);
+        QCOMPARE(p.Note(), note);
+        QCOMPARE(p.Link()->text(), QString("Failed"));
+        QCOMPARE(connect.CallCount(), 0u);
+    }
+
+    // No reply: nothing is known to have changed, and a search for the camera's id says
+    // where it is now; the link goes to where it was found.
+    void noReplySearchesForTheCamera() {
+        FakeConnect connect(true);
+        FakeLocate locate;
+        Page p(connect.Test(), locate.Function());
+        CopyToField(p.frame.m_device.id, "CAM-7");
+        CopyToField(p.frame.m_devicePrevious.id, "CAM-7");
+        CopyToField(p.frame.m_devicePrevious.ip, "192.168.1.100");
+        CopyToField(p.frame.m_devicePrevious.port, "80");
+
+        p.page->SetResult(Outcome(ApplyOutcome::kNoReply, "192.168.77.21", 8080));
+        QTRY_COMPARE(p.Note(), QString("A search found no camera with id CAM-7 within 10 s.\n"
+                                       "Before: 192.168.1.100:80   Sent to: 192.168.77.21:8080"));
+        QCOMPARE(p.Headline(),
+                 QString("The camera did not reply in time: nothing is known to have changed."));
+        QCOMPARE(locate.ids, std::vector<std::string>{"CAM-7"});
+        QCOMPARE(p.Link()->text(), QString("Failed"));
+
+        DeviceRecord found{};
+        CopyToField(found.id, "CAM-7");
+        CopyToField(found.ip, "192.168.1.100");
+        CopyToField(found.port, "80");
+        locate.found = found;
+        p.page->SetResult(
+            Outcome(ApplyOutcome::kNoReply, "192.168.77.21", 8080, "Not confirmed: Port"));
+        QTRY_COMPARE(p.Note(), QString("A search found the camera at 192.168.1.100:80, its address "
+                                       "before: the new address was not taken."));
+        QCOMPARE(p.Headline(), QString("The camera did not reply in time: nothing is known to have "
+                                       "changed.\nNot confirmed: Port"));
+        QCOMPARE(p.Link()->text(), QString("http://192.168.1.100"));
+
+        CopyToField(locate.found->ip, "192.168.77.21");
+        CopyToField(locate.found->port, "8080");
+        p.page->SetResult(Outcome(ApplyOutcome::kNoReply, "192.168.77.21", 8080));
+        QTRY_COMPARE(p.Note(), QString("A search found the camera at 192.168.77.21:8080, the "
+                                       "address sent: it took the new address."));
+        QCOMPARE(p.Link()->text(), QString("http://192.168.77.21:8080"));
         QCOMPARE(connect.CallCount(), 0u);
     }
 
@@ -180,7 +280,7 @@ private slots:
         g_strModuleDir = empty.path().toStdString();
         FakeConnect connect(true);
         Page p(connect.Test());
-        p.page->SetResult(0, "192.168.77.20", 80);
+        p.page->SetResult(Outcome(ApplyOutcome::kRefused, "192.168.77.20", 80));
         QTRY_VERIFY(p.Ended());
         QCOMPARE(p.Link()->text(), QString("失败"));
         g_strModuleDir = m_dir.path().toStdString();
@@ -192,7 +292,7 @@ private slots:
             Page p(connect.Test());
             SetResultFromReplyThread(*p.page, 1, "192.168.77.20", port);
             QTRY_VERIFY(p.Ended());
-            QCOMPARE(p.Link()->text(), QString("Could not reach the camera"));
+            QCOMPARE(p.Link()->text(), QString("Failed"));
             QCOMPARE(connect.CallCount(), 0u);
         }
     }
@@ -201,7 +301,6 @@ private slots:
     void unreachableCameraIsTriedForFiveSeconds() {
         FakeConnect connect(false);
         Page p(connect.Test());
-        const QString usualNote = p.Note();
         CopyToField(p.frame.m_devicePrevious.id, "CAM-7");
         CopyToField(p.frame.m_devicePrevious.ip, "192.168.1.100");
         CopyToField(p.frame.m_devicePrevious.port, "80");
@@ -211,14 +310,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(p.Ended(), 10000);
         QVERIFY(clock.elapsed() >= 5000);
         QVERIFY(connect.CallCount() > 1);  // refused at once, tried again without a pause
-        QCOMPARE(p.Link()->text(), QString("Could not reach the camera"));
-        QCOMPARE(p.Note(), QString("The camera does not answer at its new address.\nBefore: "
-                                   "192.168.1.100:80   Sent to: 192.168.77.21:8080"));
-        QVERIFY(p.Note() != usualNote);
-        // Shown again, the page waits with its usual note.
-        p.page->hide();
-        p.page->show();
-        QCOMPARE(p.Note(), usualNote);
+        QCOMPARE(p.Link()->text(), QString("Failed"));
+        QCOMPARE(p.Headline(), QString("The camera took the new settings but does not answer at "
+                                       "its new address."));
+        QCOMPARE(p.Note(), QString("Tried: 192.168.77.21:8080 for 5 s.\nBefore: 192.168.1.100:80"));
     }
 
     void secondChangeIsCheckedAfterTheRunningCheck() {

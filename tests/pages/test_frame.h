@@ -7,7 +7,7 @@ class TestFrame : public CWizardFrame {
 public:
     TestFrame() { resize(774, 453); }
     void ShowWifiPage(bool) override {}
-    void ForwardApplyResult(int) override {}
+    void ForwardApplyResult(const ApplyOutcome&) override {}
     int GetDisplayScalePercent() const override { return 100; }
     void EnableNext(bool) override {}
 };

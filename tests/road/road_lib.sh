@@ -18,7 +18,7 @@
 #   road_click ID / road_click_row LIST CELL-TEXT / road_type ID TEXT
 #   road_key KEY...                        keys to the window that has the keyboard
 #   road_selected_cell LIST N              the Nth cell of LIST's selected row
-#   road_wait_box TEXT / road_box_click OK|Cancel / road_no_box SECONDS
+#   road_wait_box TEXT / road_wait_box_like REGEX / road_box_click OK|Cancel / road_no_box SECONDS
 #   road_shot FILE                         a picture of the window (and of a box over it)
 #   road_camera ID FIELD                   a field of camera ID as a search from the PC sees it
 #   road_http URL                          prints the HTTP status of URL from the PC (000: none)
@@ -290,20 +290,34 @@ road_type() {
   road_fail "could not type '$text' into control $id"
 }
 
-# The open message box: its window id and text, when X shows it.
+# The open message box: its window id and text (all its lines), when X shows it.
 road__box() {
   road_awk '$1 == "box" {print $2 "\t" unesc($8); exit}'
 }
 
 road__box_shown() {
   local id text
-  IFS=$'\t' read -r id text < <(road__box)
+  IFS=$'\t' read -r -d '' id text < <(road__box)
+  text=${text%$'\n'}
   [[ -n $id && $text == "$1" ]] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
 road_wait_box() {
   road_wait "a message box '$1'" road__box_shown "$1"
   road_log "box '$1' shown"
+}
+
+road__box_like() {
+  local id text
+  IFS=$'\t' read -r -d '' id text < <(road__box)
+  text=${text%$'\n'}
+  [[ -n $id && $text =~ $1 ]] && xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# road_wait_box_like REGEX: a message box whose text matches REGEX.
+road_wait_box_like() {
+  road_wait "a message box like /$1/" road__box_like "$1"
+  road_log "box like /$1/ shown"
 }
 
 road__box_gone() { [[ -z $(road_awk '$1 == "box" && $2 == id' -v id="$1") ]]; }

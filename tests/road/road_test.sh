@@ -5,7 +5,11 @@
 # afterwards the camera itself is asked (a search from the PC, its web page). One program start
 # per case. Cases:
 #   move            the suggested settings as they stand: the camera moves into the PC's subnet
-#   wrong_password  a wrong password: the change fails and the camera stays as it was
+#   wrong_password  a wrong password: the completion page says refused; the camera stays as it was
+#   no_reply        a camera that replies too late: the wait ends in "no reply" within the
+#                   exchange window and a few seconds; nothing is known to have changed
+#   bad_input       10.77.0.300 as the address and a gateway outside the subnet: refused, the
+#                   field named, nothing sent
 #   port            a new web port: Cancel on the confirmation sends nothing, OK moves the port
 #   dhcp            DHCP: the completion page checks the address the camera took
 #   name            a name with a forbidden character is refused; a Chinese name is taken
@@ -23,8 +27,9 @@ source "$(dirname "$0")/road_lib.sh"
 
 readonly pc_ip=10.77.0.10
 readonly succeeded="The equipment has been modified successfully!"
-readonly failed="Failed to modify device address!"
-readonly port_warning="Modify the port device will restart!"
+readonly refused=$'Failed to modify device address!\nThe camera refused the user name or password: nothing was changed.'
+readonly no_reply="The camera did not reply in time: nothing is known to have changed. A search will show where it is now."
+readonly confirmation="^Write these settings to the camera\?"
 readonly bad_name='The name must not contain any of these characters:[\,=,",&]'
 
 check() {  # check WHAT WANTED ACTUAL
@@ -44,12 +49,14 @@ open_settings() {
   new_ip=$(road_text 1005)
 }
 
-# Next on the settings page, and the result box answered.
+# Next on the settings page, its confirmation answered OK, and the result box answered.
 apply_expecting() {
   road_click 1001
-  road_wait_box "$1"
+  road_wait_box_like "$confirmation"
   road_box_click OK
   road_wait_page 3
+  road_wait_box "$1"
+  road_box_click OK
 }
 
 # The camera answers at IP:PORT and nowhere else: a search finds it there, its web page answers
@@ -110,31 +117,74 @@ case_move() {
 case_wrong_password() {
   open_settings
   road_type 1042 not-the-password
-  apply_expecting "$failed"
-  road_wait_text_like 1010 '^[^h]'  # the failure text, not a link
-  check "completion text" "Failed" "$(road_text 1010)"
+  apply_expecting "$refused"
+  road_wait_text 1014 "The camera refused the user name or password: nothing was changed."
+  check "failure text" Failed "$(road_text 1010)"
   expect_logged refused None
   expect_camera_unchanged
   check "camera addresses" "$cam_ip/24" "$(road_camera_addresses)"
+}
+
+# The camera answers every datagram 8 s late: the wizard's commands (5 tries, a second apart)
+# are given up before a challenge comes back.
+case_no_reply() {
+  open_settings
+  road_click 1001
+  road_wait_box_like "$confirmation"
+  road_box_click OK
+  local sent=$SECONDS
+  road_wait_page 3
+  road_wait_text_like 1014 '^Waiting for the camera to confirm the new settings \(at most 6 s\)'
+  ROAD_TIMEOUT=10 road_wait_box "$no_reply"
+  ((SECONDS - sent <= 9)) || road_fail "the no-reply verdict took $((SECONDS - sent)) s"
+  road_box_click OK
+  check "completion headline" "The camera did not reply in time: nothing is known to have changed." \
+    "$(road_text 1014)"
+  check "failure text" Failed "$(road_text 1010)"
+  # The page looks for the camera: a camera this slow is not found within the search's 10 s.
+  road_wait_text_like 1015 "^(Searching for the camera \\(id $cam_id\\)|A search )"
+  ROAD_TIMEOUT=15 road_wait_text_like 1015 "^A search (found no camera with id $cam_id|found the camera at $cam_ip)"
+  expect_logged "no answer" None
+  check "commands the camera executed" 0 "$(commands_seen)"
+}
+
+# Entries that cannot be sent are refused at Next with the field named, before anything leaves.
+case_bad_input() {
+  open_settings
+  road_type 1005 10.77.0.300
+  road_click 1001
+  road_wait_box "IP address: enter four numbers from 0 to 255 separated by dots."
+  road_box_click OK
+  check "address as typed" 10.77.0.300 "$(road_text 1005)"
+  road_wait "the address field to have the cursor" road__focused 1005
+  road_type 1005 "$new_ip"
+  road_type 1007 10.78.0.1
+  road_click 1001
+  road_wait_box "Gateway: leave it empty or enter another address inside the new subnet."
+  road_box_click OK
+  road_no_box 1
+  check "page after refused entries" 2 "$(road_page)"
+  check "commands sent for refused entries" 0 "$(commands_seen)"
+  expect_camera_unchanged
 }
 
 case_port() {
   open_settings
   road_type 1047 8081
   road_click 1001
-  road_wait_box "$port_warning"
+  road_wait_box_like "$confirmation"
+  local summary
+  summary=$(road__box | cut -f2-)
+  grep -qxF "Port: 80 -> 8081" <<<"$summary" || road_fail "the confirmation lacks the port: $summary"
+  grep -qxF "IP address: $cam_ip -> $new_ip" <<<"$summary" ||
+    road_fail "the confirmation lacks the address: $summary"
   road_box_click Cancel
   road_no_box 2
   check "page after Cancel" 2 "$(road_page)"
   check "commands sent after Cancel" 0 "$(commands_seen)"
   expect_camera_unchanged
 
-  road_click 1001
-  road_wait_box "$port_warning"
-  road_box_click OK
-  road_wait_box "$succeeded"
-  road_box_click OK
-  road_wait_page 3
+  apply_expecting "$succeeded"
   road_wait_text 1010 "http://$new_ip:8081"
   expect_camera_at "$new_ip" 8081
   check "web page at the old port" 000 "$(road_http "http://$new_ip:80/")"
@@ -200,6 +250,8 @@ case_keyboard() {
   road_wait_text 1002 "$cam_ip"
   road_wait_text_like 1005 '^10\.77\.[0-9]+\.[0-9]+$'
   new_ip=$(road_text 1005)
+  road_key Return
+  road_wait_box_like "$confirmation"
   road_key Return
   road_wait_box "$succeeded"
   road_key Return
@@ -269,6 +321,7 @@ case_wifi() {
 
 declare -F "case_$case_name" >/dev/null || { echo "no case $case_name" >&2; exit 2; }
 lab_options=(--cameras 1 --foreign 1 --no-gateway)
+[[ $case_name == no_reply ]] && lab_options+=(--camsim-args "--reply-delay 8000")
 # The WiFi page talks to the camera's web port: the camera shares the PC's subnet.
 [[ $case_name == keyboard ]] && lab_options=(--cameras 3 --foreign 1 --no-gateway)
 [[ $case_name == wifi ]] && lab_options=(--cameras 1 --no-gateway --camsim-args "$wifi_camsim_args")

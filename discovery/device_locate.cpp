@@ -1,0 +1,64 @@
+#include "discovery/device_locate.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "base/text_field.h"
+
+namespace {
+
+constexpr auto kProbePeriod = std::chrono::seconds(1);
+// Polled so that `stop` is seen while nothing answers.
+constexpr auto kStopPoll = std::chrono::milliseconds(100);
+
+struct Wanted {
+    std::string id;
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<DeviceRecord> record;
+};
+
+int32_t OnAnswer(int32_t code, const char*, const void* record, void* context) {
+    if (code != VESKOR_ANSWER || !record) return 0;
+    auto* wanted = static_cast<Wanted*>(context);
+    const auto* device = static_cast<const DeviceRecord*>(record);
+    if (FieldText(device->id) != wanted->id) return 0;
+    std::lock_guard lock(wanted->mutex);
+    if (!wanted->record) wanted->record = *device;
+    wanted->answered.notify_all();
+    return 0;
+}
+
+}  // namespace
+
+std::optional<DeviceRecord> LocateDevice(const std::string& id, std::chrono::milliseconds limit,
+                                         const std::atomic<bool>& stop) {
+    Wanted wanted;
+    wanted.id = id;
+    VeskorHandle channels[2] = {nullptr, nullptr};
+    VeskorCreate("239.255.255.250", 12109, 1, &channels[0]);
+    VeskorCreate("255.255.255.255", 12222, 1, &channels[1]);
+    for (VeskorHandle channel : channels)
+        if (channel) VeskorSetSearchHandler(channel, OnAnswer, &wanted);
+
+    const auto end = std::chrono::steady_clock::now() + limit;
+    auto nextProbe = std::chrono::steady_clock::now();
+    {
+        std::unique_lock lock(wanted.mutex);
+        while (!wanted.record && !stop && std::chrono::steady_clock::now() < end) {
+            if (std::chrono::steady_clock::now() >= nextProbe) {
+                lock.unlock();
+                for (VeskorHandle channel : channels)
+                    if (channel) VeskorSearch(channel);
+                lock.lock();
+                nextProbe += kProbePeriod;
+            }
+            wanted.answered.wait_for(lock, kStopPoll);
+        }
+    }
+    // After this no callback runs: `wanted` may go.
+    for (VeskorHandle channel : channels)
+        if (channel) VeskorDestroy(channel);
+    std::lock_guard lock(wanted.mutex);
+    return wanted.record;
+}
