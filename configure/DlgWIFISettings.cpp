@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QShowEvent>
 
 #include <set>
 
@@ -59,9 +60,6 @@ constexpr LayoutEntry kLayout[] = {
     {kApply, kStayLeftAtBottom},
     {kReturn, kStayLeftAtBottom},
 };
-
-// The status of a call that the camera's endless answer ran onto its deadline.
-constexpr const char* kPastDeadline = "The camera's answer did not end in time";
 
 const QColor kListGrey(69, 69, 69);
 
@@ -133,6 +131,9 @@ DlgWIFISettings::DlgWIFISettings(QWidget* parent, WifiPageServices services)
     for (const auto& [id, handler] : handlers)
         connect(qobject_cast<QAbstractButton*>(ControlById(this, id)), &QAbstractButton::clicked,
                 this, handler);
+    // The user switching WiFi on opens its fields, switching it off closes them.
+    connect(Combo(kEnable), &QComboBox::activated, this,
+            [this](int index) { EnableEditFields(index != 0); });
 }
 
 DlgWIFISettings::~DlgWIFISettings() {
@@ -198,39 +199,63 @@ WifiSettings DlgWIFISettings::Fields() {
 }
 
 void DlgWIFISettings::SetStatus(const char* text) {
-    qobject_cast<CMyStatic*>(ControlById(this, kStatus))->SetText(Translated(text));
+    qobject_cast<CMyStatic*>(ControlById(this, kStatus))
+        ->SetText(text ? Translated(text) : QString());
+}
+
+void DlgWIFISettings::showEvent(QShowEvent* e) {
+    CWizardPage::showEvent(e);
+    if (e->spontaneous()) return;
+    // Entered again: what was said of the last visit is gone, and the camera's settings are
+    // read anew.
+    SetStatus(nullptr);
+    StartSearch(false);
 }
 
 void DlgWIFISettings::OnSearchWifi() {
+    StartSearch(true);
+}
+
+void DlgWIFISettings::StartSearch(bool survey) {
     if (m_hSearchThread) WaitWithMessagePump(&m_hSearchThread, 1, kWaitInfinite);
-    ClearNetworkList();
+    if (survey) ClearNetworkList();
     ControlById(this, kSearchWifi)->setEnabled(false);
-    m_hSearchThread = StartThread([this, target = Target()] { SearchWifiThread(target); });
+    SetStatus("Reading the camera's WiFi settings...");
+    m_hSearchThread =
+        StartThread([this, target = Target(), survey] { SearchWifiThread(target, survey); });
     if (!m_hSearchThread) ControlById(this, kSearchWifi)->setEnabled(true);
 }
 
-void DlgWIFISettings::SearchWifiThread(const CgiTarget& target) {
+void DlgWIFISettings::SearchWifiThread(const CgiTarget& target, bool survey) {
     WirelessAttr attr{};
-    if (const int32_t result = m_services.getWirelessAttr(target, m_cancel, &attr); result != 0) {
-        SendToUiThread([this, result] {
-            if (!m_cancel.IsCancelled())
-                SetStatus(result == kCallPastDeadline ? kPastDeadline
-                                                      : "Fail to login to send cgi command!");
+    const CgiFailure read = m_services.getWirelessAttr(target, m_cancel, &attr);
+    if (read != CgiFailure::kNone) {
+        SendToUiThread([this, read] {
+            if (!m_cancel.IsCancelled()) SetStatus(WifiFailureText(read));
             ControlById(this, kSearchWifi)->setEnabled(true);
         });
         return;
     }
-    SendToUiThread([this, &attr] {
+    SendToUiThread([this, &attr, survey] {
         ShowWirelessSettings(attr);
-        SetStatus("Is searching...");
+        SetStatus(survey ? "Searching..."
+                         : "These are the camera's WiFi settings. Search WIFI lists the networks "
+                           "it sees.");
+        if (!survey) ControlById(this, kSearchWifi)->setEnabled(true);
     });
+    if (!survey) return;
     std::vector<WirelessAccessPoint> networks;
-    const int32_t surveyResult = m_services.searchWireless(target, m_cancel, &networks);
-    const bool surveyed = surveyResult == 0;
+    const CgiFailure surveyed = m_services.searchWireless(target, m_cancel, &networks);
     SortStrongestFirst(networks);
-    SendToUiThread([this, surveyed, surveyResult, &networks] {
-        if (surveyed && !m_cancel.IsCancelled()) ShowSurvey(networks);
-        SetStatus(surveyResult == kCallPastDeadline ? kPastDeadline : "Search completed");
+    SendToUiThread([this, surveyed, &networks] {
+        if (m_cancel.IsCancelled()) {
+            SetStatus(nullptr);
+        } else if (surveyed == CgiFailure::kNone) {
+            ShowSurvey(networks);
+            SetStatus("Search completed");
+        } else {
+            SetStatus(WifiFailureText(surveyed));
+        }
         ControlById(this, kSearchWifi)->setEnabled(true);
     });
 }
@@ -273,6 +298,9 @@ void DlgWIFISettings::ShowNetwork(const QString& ssid, const QString& auth, cons
     }
     Combo(kMode)->setCurrentIndex(0);
     SetWindowText(ControlById(this, kKey), QString());
+    // A network picked is one to use: WiFi goes on, and its fields open.
+    Combo(kEnable)->setCurrentIndex(1);
+    EnableEditFields(true);
 }
 
 void DlgWIFISettings::EnableEditFields(bool enable) {
@@ -284,9 +312,21 @@ void DlgWIFISettings::EnableWifiFields(bool enable) {
         ControlById(this, id)->setEnabled(enable);
 }
 
+bool DlgWIFISettings::KeyMissing(bool wifiOn) {
+    const WifiSettings fields = Fields();
+    if (!wifiOn || !WifiNeedsKey(fields.auth) || !fields.key.empty()) return false;
+    ControlById(this, kKey)->setFocus();
+    ShowMessageBox(window(),
+                   LookupText("Enter the network's key (password): its security type needs one."),
+                   LookupText("Installation Wizard"), MessageBoxButtons::Ok);
+    return true;
+}
+
 void DlgWIFISettings::OnWifiCheck() {
+    if (KeyMissing(true)) return;
     if (m_hCheckThread) WaitWithMessagePump(&m_hCheckThread, 1, kWaitInfinite);
     EnableWifiFields(false);
+    SetStatus("The camera is testing the network...");
     const std::string request = BuildCheckWirelessRequest(Fields());
     // The request holds the WiFi key: it is not traced.
     DebugTrace("Line-%d CheckWIFI\n", __LINE__);
@@ -296,10 +336,11 @@ void DlgWIFISettings::OnWifiCheck() {
 }
 
 void DlgWIFISettings::CheckWifiThread(const CgiTarget& target, const std::string& request) {
-    bool pastDeadline = false;
-    const auto noted = [&pastDeadline](int32_t callResult) {
-        pastDeadline = pastDeadline || callResult == kCallPastDeadline;
-        return callResult;
+    // Why the call that ended the check failed, for its message.
+    CgiFailure failure = CgiFailure::kNone;
+    auto noted = [&failure](CgiFailure outcome) {
+        if (outcome != CgiFailure::kNone) failure = outcome;
+        return outcome == CgiFailure::kNone ? 0 : -1;
     };
     const WifiCheckResult result = RunWifiCheck({
         .getNetAttr =
@@ -312,37 +353,46 @@ void DlgWIFISettings::CheckWifiThread(const CgiTarget& target, const std::string
                     m_services.getCheckWireless(target, m_cancel, kGetCheckWirelessRequest));
             },
     });
-    SendToUiThread([this, result, pastDeadline] {
+    SendToUiThread([this, result, failure] {
         EnableWifiFields(true);
+        SetStatus(nullptr);
         // A check ended by Return or by the wizard's end reports nothing.
-        if (m_cancel.IsCancelled()) return;
-        if (pastDeadline) SetStatus(kPastDeadline);
-        PostPrivateMessage(this, WM_WIFI_CHECK_DONE, result);
+        if (!m_cancel.IsCancelled())
+            PostPrivateMessage(this, WM_WIFI_CHECK_DONE, result, static_cast<intptr_t>(failure));
     });
 }
 
 bool DlgWIFISettings::event(QEvent* e) {
     if (e->type() == WM_WIFI_CHECK_DONE) {
-        OnWifiCheckDone(static_cast<PrivateMessageEvent*>(e)->wParam());
+        const auto* done = static_cast<PrivateMessageEvent*>(e);
+        OnWifiCheckDone(done->wParam(), static_cast<CgiFailure>(done->lParam()));
         return true;
     }
     return CWizardPage::event(e);
 }
 
-void DlgWIFISettings::OnWifiCheckDone(uintptr_t result) {
+void DlgWIFISettings::OnWifiCheckDone(uintptr_t result, CgiFailure failure) {
     const char* message = WifiCheckMessage(result);
     if (!message) return;
-    ShowMessageBox(window(), LookupText(message), LookupText("Installation Wizard"),
-                   MessageBoxButtons::Ok);
+    std::string text = LookupText(message);
+    // A passed check changed nothing yet; a failed call says why.
+    if (result == kWifiCheckSucceeded)
+        text += "\n" + LookupText("Nothing is saved on the camera until you press Apply.");
+    else if (const char* reason = WifiFailureText(failure))
+        text += "\n" + LookupText(reason);
+    ShowMessageBox(window(), text, LookupText("Installation Wizard"), MessageBoxButtons::Ok);
 }
 
 void DlgWIFISettings::OnApply() {
+    if (KeyMissing(Fields().enable == 1)) return;
     const CgiTarget target = Target();
     const std::string request = BuildSetWirelessRequest(Fields());
-    const int32_t result = m_services.setWirelessAttr(target, m_cancel, request);
-    const bool applied = result == 0;
-    if (result == kCallPastDeadline) SetStatus(kPastDeadline);
-    ShowMessageBox(this, applied ? LookupText("Setting success") : "Setting failure",
+    const CgiFailure failure = m_services.setWirelessAttr(target, m_cancel, request);
+    const char* reason = WifiFailureText(failure);
+    ShowMessageBox(this,
+                   failure == CgiFailure::kNone
+                       ? LookupText("Setting success")
+                       : LookupText("Setting failure") + (reason ? "\n" + LookupText(reason) : ""),
                    LookupText("Installation Wizard"), MessageBoxButtons::Ok);
 }
 

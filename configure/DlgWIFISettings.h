@@ -31,19 +31,27 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    // Each entry reads the camera's WiFi settings, with a status line while it reads.
+    void showEvent(QShowEvent* e) override;
 
 private:
     void SetupList();
     void FillCombos();
     void OnSearchWifi();
+    // Reads the camera's settings on the search thread, and with `survey` lists the networks
+    // it sees.
+    void StartSearch(bool survey);
+    // True, after saying so, when the fields name a network that needs a key and hold none
+    // (`wifiOn`: the settings switch WiFi on).
+    bool KeyMissing(bool wifiOn);
     void OnWifiCheck();
     void OnApply();
     void OnReturn();
     void OnClickNetworkList(int row);
-    void OnWifiCheckDone(uintptr_t result);
+    void OnWifiCheckDone(uintptr_t result, CgiFailure failure);
 
     // Worker side: run on the search or check thread.
-    void SearchWifiThread(const CgiTarget& target);
+    void SearchWifiThread(const CgiTarget& target, bool survey);
     void CheckWifiThread(const CgiTarget& target, const std::string& request);
 
     void ShowWirelessSettings(const WirelessAttr& attr);

@@ -4,9 +4,10 @@
 
 namespace {
 
-int32_t Result(const CCgiClient& client, int32_t result) {
-    return result != 0 && client.LastFailure() == CgiFailure::kDeadline ? kCallPastDeadline
-                                                                        : result;
+CgiFailure Outcome(const CCgiClient& client, int32_t result) {
+    if (result == 0) return CgiFailure::kNone;
+    // A failure always has a cause; one not named is the camera's.
+    return client.LastFailure() == CgiFailure::kNone ? CgiFailure::kRejected : client.LastFailure();
 }
 
 // A query of CCgiClient: host, port, account, time-out, record.
@@ -20,8 +21,8 @@ template <typename Record>
 WifiPageServices::Query<Record> Query(QueryCall<Record> call, int timeoutMs) {
     return [call, timeoutMs](const CgiTarget& t, const CgiCancel& cancel, Record* record) {
         CCgiClient client(&cancel);
-        return Result(client, (client.*call)(t.host.c_str(), t.port, t.user.c_str(),
-                                             t.password.c_str(), timeoutMs, record));
+        return Outcome(client, (client.*call)(t.host.c_str(), t.port, t.user.c_str(),
+                                              t.password.c_str(), timeoutMs, record));
     };
 }
 
@@ -29,8 +30,8 @@ WifiPageServices::Command Command(CommandCall call, int timeoutMs) {
     return
         [call, timeoutMs](const CgiTarget& t, const CgiCancel& cancel, const std::string& request) {
             CCgiClient client(&cancel);
-            return Result(client, (client.*call)(t.host.c_str(), t.port, t.user.c_str(),
-                                                 t.password.c_str(), request.c_str(), timeoutMs));
+            return Outcome(client, (client.*call)(t.host.c_str(), t.port, t.user.c_str(),
+                                                  t.password.c_str(), request.c_str(), timeoutMs));
         };
 }
 

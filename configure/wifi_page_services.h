@@ -2,7 +2,8 @@
 // What the WiFi page needs beyond its widgets: the camera's CGI commands, each with the time-out
 // the camera needs for it. The program uses SystemWifiPageServices() (a fresh CCgiClient per
 // call); tests give fakes, so that no page test sends anything on a network. Every call may be
-// ended from another thread through `cancel`.
+// ended from another thread through `cancel`. Each call gives CgiFailure::kNone on success, else
+// why it failed.
 
 #include <cstdint>
 #include <functional>
@@ -19,15 +20,11 @@ struct CgiTarget {
     std::string password;
 };
 
-// What a call gives: 0 on success; on failure -1, or kCallPastDeadline when the call ended on
-// its deadline (CgiCallDeadlineMs) because the camera never finished its answer.
-inline constexpr int32_t kCallPastDeadline = -2;
-
 struct WifiPageServices {
     template <typename Record>
-    using Query = std::function<int32_t(const CgiTarget&, const CgiCancel& cancel, Record*)>;
+    using Query = std::function<CgiFailure(const CgiTarget&, const CgiCancel& cancel, Record*)>;
     using Command =
-        std::function<int32_t(const CgiTarget&, const CgiCancel& cancel, const std::string&)>;
+        std::function<CgiFailure(const CgiTarget&, const CgiCancel& cancel, const std::string&)>;
 
     Query<NetAttr> getNetAttr;
     Query<WirelessAttr> getWirelessAttr;

@@ -39,3 +39,11 @@ WifiCheckResult RunWifiCheck(const WifiCheckCalls& calls);
 
 // The message of a check result (before translation), or null for an unknown one.
 const char* WifiCheckMessage(uintptr_t result);
+
+// What the WiFi page says of a failed call, one text per cause (before translation); null for
+// none and for a cancelled call, which the user ended.
+const char* WifiFailureText(CgiFailure failure);
+
+// Whether a network of the security type `auth` (the page's index: 1 WEP, 2 WPA-PSK,
+// 3 WPA2-PSK) needs a key.
+bool WifiNeedsKey(int auth);

@@ -19,16 +19,16 @@ struct WifiCall {
 
 class FakeWifiServices {
 public:
-    // Answers; a result other than 0 fails the call.
+    // Answers; a result other than kNone fails the call for that reason.
     NetAttr netAttr{};
-    int netAttrResult = 0;
+    CgiFailure netAttrResult = CgiFailure::kNone;
     WirelessAttr wirelessAttr{};
-    int wirelessAttrResult = 0;
+    CgiFailure wirelessAttrResult = CgiFailure::kNone;
     std::vector<WirelessAccessPoint> survey;
-    int surveyResult = 0;
-    int setResult = 0;
-    int checkResult = 0;
-    int checkOutcomeResult = 0;
+    CgiFailure surveyResult = CgiFailure::kNone;
+    CgiFailure setResult = CgiFailure::kNone;
+    CgiFailure checkResult = CgiFailure::kNone;
+    CgiFailure checkOutcomeResult = CgiFailure::kNone;
     // The call of this name waits until it is cancelled, then fails.
     std::string holdUntilCancelled;
 
@@ -39,7 +39,8 @@ public:
             .searchWireless =
                 [this](const CgiTarget& target, const CgiCancel& cancel,
                        std::vector<WirelessAccessPoint>* list) {
-                    if (!Record("searchwireless", target, {}, cancel)) return -1;
+                    if (!Record("searchwireless", target, {}, cancel))
+                        return CgiFailure::kCancelled;
                     list->insert(list->end(), survey.begin(), survey.end());
                     return surveyResult;
                 },
@@ -80,19 +81,19 @@ private:
 
     template <typename Record_>
     WifiPageServices::Query<Record_> Query(const char* name, const Record_& answer,
-                                           const int& result) {
+                                           const CgiFailure& result) {
         return [this, name, &answer, &result](const CgiTarget& target, const CgiCancel& cancel,
                                               Record_* record) {
-            if (!Record(name, target, {}, cancel)) return -1;
-            if (result == 0) *record = answer;
+            if (!Record(name, target, {}, cancel)) return CgiFailure::kCancelled;
+            if (result == CgiFailure::kNone) *record = answer;
             return result;
         };
     }
 
-    WifiPageServices::Command Command(const char* name, const int& result) {
+    WifiPageServices::Command Command(const char* name, const CgiFailure& result) {
         return [this, name, &result](const CgiTarget& target, const CgiCancel& cancel,
                                      const std::string& request) {
-            return Record(name, target, request, cancel) ? result : -1;
+            return Record(name, target, request, cancel) ? result : CgiFailure::kCancelled;
         };
     }
 

@@ -61,6 +61,8 @@ public:
         UserClick(ControlById(settingsPage, kWifiSettingsButton));
         QVERIFY(page->isVisible());
         QCOMPARE(BoxTexts(), {"Please confirm the password is correct, continue?"});
+        // The page reads the camera's WiFi settings on entry; Search WIFI waits meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(Control(wifi_ids::kSearch)->isEnabled(), 40000);
     }
 
     void Close() {

@@ -22,6 +22,9 @@ WirelessAttr Wireless(int enable) {
     return attr;
 }
 
+const char* const kRead =
+    "These are the camera's WiFi settings. Search WIFI lists the networks it sees.";
+
 }  // namespace
 
 class WifiPageTest : public QObject {
@@ -56,6 +59,7 @@ private slots:
 
     void init() {
         m_fake = std::make_unique<FakeWifiServices>();
+        m_fake->wirelessAttr = Wireless(1);
         m_ui.Open("10.77.1.1", "8080", m_fake->Services());
         m_page = m_ui.page;
         for (int id : kFrameButtons)
@@ -78,8 +82,13 @@ private slots:
             for (int item = 0; item < Combo(ids[i])->count(); ++item)
                 items << Combo(ids[i])->itemText(item);
             QCOMPARE(items, choices[i]);
-            QCOMPARE(Combo(ids[i])->currentIndex(), ids[i] == kEnable ? 0 : -1);
         }
+        // On entry the page shows the camera's WiFi settings, as read, and says so.
+        QCOMPARE(TextOf(kStatus), kRead);
+        QCOMPARE(TextOf(kSsid), "Home");
+        QCOMPARE(Combo(kAuth)->currentIndex(), 3);
+        QCOMPARE(Combo(kEnable)->currentIndex(), 1);
+        QCOMPARE(m_fake->CallNames(), std::vector<std::string>({"getwirelessattr"}));
         QList<int> widths;
         for (int column = 0; column < 6; ++column) widths << List()->GetColumnWidth(column);
         QCOMPARE(widths, QList<int>({35, 200, 80, 120, 120, 100}));
@@ -103,9 +112,10 @@ private slots:
         QCOMPARE(Combo(kEnable)->currentIndex(), 1);
         QVERIFY(EditFieldsEnabled());
         QCOMPARE(TextOf(kStatus), "Search completed");
-        // The camera the settings page showed, with its account.
+        // The camera the settings page showed, with its account: read on entry, then again
+        // with the survey.
         const std::vector<WifiCall> calls = m_fake->Calls();
-        QCOMPARE(calls.size(), size_t(2));
+        QCOMPARE(calls.size(), size_t(3));
         QCOMPARE(calls[0].target.host, "10.77.1.1");
         QCOMPARE(calls[0].target.port, 8080);
         QCOMPARE(calls[0].target.user, "admin");
@@ -116,60 +126,105 @@ private slots:
         QCOMPARE(Column(1), QStringList({"Attic"}));
     }
 
-    void aSearchThatCannotLogInLeavesTheFields() {
-        m_fake->wirelessAttrResult = -1;
+    // Each cause of a failed call has its own words: on entry, for the settings and for the
+    // survey. The fields keep what they held.
+    void eachFailureSaysItsCause_data() {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("unreachable")
+            << int(CgiFailure::kUnreachable)
+            << "The camera does not answer at its address. Give it an address in the PC's subnet "
+               "first (on the network settings page).";
+        QTest::newRow("account refused")
+            << int(CgiFailure::kRefused) << "The camera refused the user name or password.";
+        QTest::newRow("an error") << int(CgiFailure::kRejected)
+                                  << "The camera answered with an error.";
+        QTest::newRow("slow") << int(CgiFailure::kNoAnswer) << "The camera did not answer in time.";
+        QTest::newRow("an answer that never ends")
+            << int(CgiFailure::kDeadline) << "The camera's answer did not end in time.";
+    }
+
+    void eachFailureSaysItsCause() {
+        QFETCH(int, failure);
+        QFETCH(QString, status);
+        UserClick(Control(kReturn));
+        m_fake->wirelessAttrResult = CgiFailure(failure);
+        UserType(ControlById(m_ui.frame->Page(kSettingsPage), kSettingsPassword), "typed");
+        UserClick(ControlById(m_ui.frame->Page(kSettingsPage), kWifiSettingsButton));
+        QTRY_COMPARE(TextOf(kStatus), status);
+        QVERIFY(Control(kSearch)->isEnabled());
+
         UserType(Control(kSsid), "typed");
         Search();
-        QCOMPARE(TextOf(kStatus), "Fail to login to send cgi command!");
+        QCOMPARE(TextOf(kStatus), status);
         QCOMPARE(TextOf(kSsid), "typed");
         QCOMPARE(List()->GetItemCount(), 0);
-        QCOMPARE(m_fake->CallNames(), std::vector<std::string>({"getwirelessattr"}));
 
-        m_fake->wirelessAttrResult = 0;
-        m_fake->surveyResult = -1;
+        m_fake->wirelessAttrResult = CgiFailure::kNone;
+        m_fake->surveyResult = CgiFailure(failure);
         Search();
-        QCOMPARE(TextOf(kStatus), "Search completed");
+        QCOMPARE(TextOf(kStatus), status);
         QCOMPARE(List()->GetItemCount(), 0);
-        QVERIFY(BoxTexts().size() == 1);  // only the confirmation of the settings page
+        QVERIFY(BoxTexts().size() == 2);  // only the confirmations of the settings page
     }
 
-    // A camera that never finished its answer: the status says that the call ran out of time.
-    void aCallEndedOnItsDeadlineSaysSo() {
-        const QString pastDeadline = "The camera's answer did not end in time";
-        m_fake->wirelessAttrResult = kCallPastDeadline;
-        Search();
-        QCOMPARE(TextOf(kStatus), pastDeadline);
-        m_fake->wirelessAttrResult = 0;
-        Search();
-        QCOMPARE(TextOf(kStatus), "Search completed");
-        m_fake->surveyResult = kCallPastDeadline;
-        Search();
-        QCOMPARE(TextOf(kStatus), pastDeadline);
-        m_fake->surveyResult = 0;
-        Search();
-        m_fake->setResult = kCallPastDeadline;
-        UserClick(Control(kApply));
-        QCOMPARE(BoxTexts().last(), "Setting failure");
-        QCOMPARE(TextOf(kStatus), pastDeadline);
-        Search();
-        m_fake->checkResult = kCallPastDeadline;
-        QCOMPARE(m_ui.Check(), "Wifi setting falure");
-        QCOMPARE(TextOf(kStatus), pastDeadline);
+    // While the survey runs the page says so; entered again, the old message is gone.
+    void theStatusLineSaysWhatRunsAndStartsAfreshOnEntry() {
+        m_fake->holdUntilCancelled = "searchwireless";
+        UserClick(Control(kSearch));
+        QTRY_COMPARE(TextOf(kStatus), "Searching...");
+        UserClick(Control(kReturn));
+        m_fake->holdUntilCancelled = "getwirelessattr";
+        UserClick(ControlById(m_ui.frame->Page(kSettingsPage), kWifiSettingsButton));
+        QTRY_COMPARE(TextOf(kStatus), "Reading the camera's WiFi settings...");
+        UserClick(Control(kReturn));
+        m_fake->holdUntilCancelled.clear();
+        UserClick(ControlById(m_ui.frame->Page(kSettingsPage), kWifiSettingsButton));
+        QTRY_COMPARE(TextOf(kStatus), kRead);
     }
 
-    // WiFi off: the fields stay closed after a search and a row click; a check opens them.
+    // WiFi off: the fields stay closed after a search until WiFi is switched on; a check opens
+    // them.
     void withWifiOffTheFieldsStayClosedUntilACheck() {
         m_fake->wirelessAttr = Wireless(0);
         m_fake->survey = {Network(1, "Attic", "40")};
         Search();
         QCOMPARE(Combo(kEnable)->currentText(), "Disable");
         QVERIFY(EditFieldsDisabled());
-        m_ui.ClickRow(0);
-        QCOMPARE(TextOf(kSsid), "Attic");
+        Choose(kEnable, 1);  // switched on by the user, the fields open; off, they close
+        QVERIFY(EditFieldsEnabled());
+        Choose(kEnable, 0);
         QVERIFY(EditFieldsDisabled());
         UserClick(Control(kCheck));
         QTRY_COMPARE(BoxTexts().size(), 2);
         QVERIFY(EditFieldsEnabled());
+    }
+
+    // A network picked is one to use: WiFi switches on and its fields open.
+    void pickingANetworkSwitchesWifiOn() {
+        m_fake->wirelessAttr = Wireless(0);
+        m_fake->survey = {Network(1, "Attic", "40")};
+        Search();
+        QVERIFY(EditFieldsDisabled());
+        m_ui.ClickRow(0);
+        QCOMPARE(TextOf(kSsid), "Attic");
+        QCOMPARE(Combo(kEnable)->currentText(), "Enable");
+        QVERIFY(EditFieldsEnabled());
+    }
+
+    // A network with security needs its key: a check or an apply without one sends nothing.
+    void aKeyIsNeededForASecuredNetwork() {
+        UserType(Control(kKey), "");
+        for (int button : {kCheck, kApply}) {
+            UserClick(Control(button));
+            QCOMPARE(BoxTexts().last(),
+                     "Enter the network's key (password): its security type needs one.");
+        }
+        QCOMPARE(m_fake->CallNames(), std::vector<std::string>({"getwirelessattr"}));
+        // Switching WiFi off needs none.
+        Choose(kEnable, 0);
+        UserClick(Control(kApply));
+        QCOMPARE(BoxTexts().last(), "Setting success");
     }
 
     void clickingANetworkFillsTheFields_data() {
@@ -216,12 +271,22 @@ private slots:
         QTest::addColumn<int>("outcomeResult");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("calls");
-        QTest::newRow("success") << 0 << 0 << 0 << 0 << "Wifi setting success" << 3;
-        QTest::newRow("test failed") << 0 << 0 << 0 << -1 << "Wifi setting falure" << 3;
-        QTest::newRow("check refused") << 0 << 0 << -1 << 0 << "Wifi setting falure" << 2;
-        QTest::newRow("on WiFi") << 0 << 1 << 0 << 0
+        const int ok = int(CgiFailure::kNone);
+        QTest::newRow("success") << ok << 0 << ok << ok
+                                 << "Wifi setting success\nNothing is saved on the camera until "
+                                    "you press Apply."
+                                 << 3;
+        QTest::newRow("test failed")
+            << ok << 0 << ok << int(CgiFailure::kCheckFailed)
+            << "Wifi setting falure\nThe camera answered with an error." << 3;
+        QTest::newRow("check refused")
+            << ok << 0 << int(CgiFailure::kRefused) << ok
+            << "Wifi setting falure\nThe camera refused the user name or password." << 2;
+        QTest::newRow("on WiFi") << ok << 1 << ok << ok
                                  << "Device's work mode is wifi,can't check wifi" << 1;
-        QTest::newRow("no attributes") << -1 << 0 << 0 << 0 << "Get Network attribute failure" << 1;
+        QTest::newRow("no attributes")
+            << int(CgiFailure::kNoAnswer) << 0 << ok << ok
+            << "Get Network attribute failure\nThe camera did not answer in time." << 1;
     }
 
     void checkReportsItsOutcome() {
@@ -231,28 +296,29 @@ private slots:
         QFETCH(int, outcomeResult);
         QFETCH(QString, message);
         QFETCH(int, calls);
-        m_fake->netAttrResult = netAttrResult;
+        m_fake->netAttrResult = CgiFailure(netAttrResult);
         m_fake->netAttr.networktype = networkType;
-        m_fake->checkResult = checkResult;
-        m_fake->checkOutcomeResult = outcomeResult;
+        m_fake->checkResult = CgiFailure(checkResult);
+        m_fake->checkOutcomeResult = CgiFailure(outcomeResult);
         UserType(Control(kSsid), "Lobby & Co");
-        Choose(kAuth, 3);
-        Choose(kEnc, 1);
+        UserType(Control(kKey), "k3y");
+        Choose(kAuth, 2);
+        Choose(kEnc, 0);
         UserClick(Control(kCheck));
         QTRY_COMPARE(BoxTexts().size(), 2);
         QCOMPARE(BoxTexts().last(), message);
         QCOMPARE(m_ui.boxes->Boxes().back().owner, m_ui.frame.get());
-        QCOMPARE(static_cast<int>(m_fake->Calls().size()), calls);
+        QCOMPARE(static_cast<int>(m_fake->Calls().size()), 1 + calls);  // after the entry read
         QVERIFY(EditFieldsEnabled());
         QVERIFY(Control(kEnable)->isEnabled() && Control(kCheck)->isEnabled() &&
                 Control(kApply)->isEnabled());
         if (calls >= 2) {
-            QCOMPARE(m_fake->Calls()[1].request,
+            QCOMPARE(m_fake->Calls()[2].request,
                      "GET /cgi-bin/hi3510/param.cgi?cmd=chkwirelessattr&-wf_ssid=Lobby%20%26%20Co"
-                     "&-wf_auth=3&-wf_key=&-wf_enc=1&-wf_mode=-1");
+                     "&-wf_auth=2&-wf_key=k3y&-wf_enc=0&-wf_mode=0");
         }
         if (calls == 3)
-            QCOMPARE(m_fake->Calls()[2].request,
+            QCOMPARE(m_fake->Calls()[3].request,
                      "GET /cgi-bin/hi3510/param.cgi?cmd=getchkwireless");
     }
 
@@ -261,15 +327,17 @@ private slots:
         UserType(Control(kKey), "k&y=1");
         Choose(kEnable, 1);
         Choose(kAuth, 3);
+        Choose(kMode, 1);
         UserClick(Control(kApply));
         QCOMPARE(m_fake->Calls().back().request,
                  "GET /cgi-bin/hi3510/param.cgi?cmd=setwirelessattr&-wf_ssid=a%26b%20c%23%25"
-                 "&-wf_enable=1&-wf_auth=3&-wf_key=k%26y%3D1&-wf_enc=-1&-wf_mode=-1");
+                 "&-wf_enable=1&-wf_auth=3&-wf_key=k%26y%3D1&-wf_enc=1&-wf_mode=1");
         QCOMPARE(BoxTexts().last(), "Setting success");
         QCOMPARE(m_ui.boxes->Boxes().back().owner, m_page);
-        m_fake->setResult = -1;
+        m_fake->setResult = CgiFailure::kRefused;
         UserClick(Control(kApply));
-        QCOMPARE(BoxTexts().last(), "Setting failure");
+        QCOMPARE(BoxTexts().last(),
+                 "Setting failure\nThe camera refused the user name or password.");
     }
 
     void enterAndEscapeDoNothing() {
@@ -277,14 +345,14 @@ private slots:
         UserKey(Control(kSsid), Qt::Key_Return);
         UserKey(Control(kSsid), Qt::Key_Escape);
         QVERIFY(m_page->isVisible());
-        QVERIFY(m_fake->Calls().empty());
+        QCOMPARE(m_fake->CallNames(), std::vector<std::string>({"getwirelessattr"}));
     }
 
     // Return ends a running survey at once and goes back to the settings page.
     void returnCancelsARunningSearch() {
         m_fake->holdUntilCancelled = "searchwireless";
         UserClick(Control(kSearch));
-        QTRY_COMPARE(m_fake->CallNames().size(), size_t(2));
+        QTRY_COMPARE(m_fake->CallNames().size(), size_t(3));
         UserClick(Control(kReturn));
         QVERIFY(m_fake->SawCancel());
         QVERIFY(!m_page->isVisible());
@@ -296,8 +364,9 @@ private slots:
         m_fake->holdUntilCancelled.clear();
         UserClick(ControlById(m_ui.frame->Page(kSettingsPage), kWifiSettingsButton));
         QCOMPARE(List()->GetItemCount(), 0);
+        QTRY_VERIFY(Control(kSearch)->isEnabled());
         Search();
-        QCOMPARE(m_fake->CallNames().size(), size_t(4));
+        QCOMPARE(m_fake->CallNames().size(), size_t(6));
     }
 
     // Closing the wizard while the camera tests a network (up to 80 seconds) ends at once,
@@ -305,7 +374,7 @@ private slots:
     void closingTheWizardEndsARunningCheck() {
         m_fake->holdUntilCancelled = "chkwirelessattr";
         UserClick(Control(kCheck));
-        QTRY_COMPARE(m_fake->CallNames().size(), size_t(2));
+        QTRY_COMPARE(m_fake->CallNames().size(), size_t(3));
         m_ui.frame.reset();
         QVERIFY(m_fake->SawCancel());
         QCOMPARE(BoxTexts().size(), 1);

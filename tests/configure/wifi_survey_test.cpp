@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 TEST(WifiListColumnWidths, GrowWithTheDisplayScaleLessATenth) {
@@ -35,4 +36,22 @@ TEST(WifiCheckMessage, NamesTheFourOutcomesOnly) {
     EXPECT_STREQ(WifiCheckMessage(kWifiCheckOnWifi), "Device's work mode is wifi,can't check wifi");
     EXPECT_STREQ(WifiCheckMessage(kWifiCheckNoNetAttr), "Get Network attribute failure");
     EXPECT_EQ(WifiCheckMessage(4), nullptr);
+}
+
+TEST(WifiFailureText, OneTextPerCauseAndNoneForTheUsersOwnEnd) {
+    const CgiFailure causes[] = {CgiFailure::kUnreachable, CgiFailure::kRefused,
+                                 CgiFailure::kRejected, CgiFailure::kNoAnswer};
+    std::set<std::string> texts;
+    for (CgiFailure cause : causes) texts.insert(WifiFailureText(cause));
+    EXPECT_EQ(texts.size(), std::size(causes));
+    EXPECT_NE(std::string(WifiFailureText(CgiFailure::kUnreachable)).find("PC's subnet"),
+              std::string::npos);
+    EXPECT_EQ(WifiFailureText(CgiFailure::kNone), nullptr);
+    EXPECT_EQ(WifiFailureText(CgiFailure::kCancelled), nullptr);
+}
+
+TEST(WifiNeedsKey, WepAndWpaOnly) {
+    EXPECT_FALSE(WifiNeedsKey(0));   // None
+    EXPECT_FALSE(WifiNeedsKey(-1));  // nothing chosen
+    for (int auth : {1, 2, 3}) EXPECT_TRUE(WifiNeedsKey(auth)) << auth;
 }

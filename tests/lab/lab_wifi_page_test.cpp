@@ -46,9 +46,10 @@ private slots:
         QCOMPARE(m_ui.TextOf(kSsid), "Office");
         QCOMPARE(m_ui.Combo(kAuth)->currentText(), "WPA2-PSK");
         QCOMPARE(m_ui.Combo(kEnc)->currentText(), "AES");
-        m_ui.Choose(kEnable, 1);
-        QCOMPARE(m_ui.Check(), "Wifi setting success");
+        QCOMPARE(m_ui.Combo(kEnable)->currentText(), "Enable");  // a network picked is used
         UserType(m_ui.Control(kKey), "k&y #%=1");
+        QCOMPARE(m_ui.Check(),
+                 "Wifi setting success\nNothing is saved on the camera until you press Apply.");
         UserClick(m_ui.Control(kApply));
         QCOMPARE(m_ui.BoxTexts().last(), "Setting success");
 
@@ -69,19 +70,24 @@ private slots:
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("message");
         QTest::newRow("test fails") << "10.77.3.2"
-                                    << "Wifi setting falure";
+                                    << "Wifi setting falure\nThe camera answered with an error.";
         QTest::newRow("check refused") << "10.77.3.3"
-                                       << "Wifi setting falure";
+                                       << "Wifi setting falure\nThe camera answered with an error.";
         QTest::newRow("on WiFi") << "10.77.3.4"
                                  << "Device's work mode is wifi,can't check wifi";
-        QTest::newRow("nobody there") << kUnusedAddress << "Get Network attribute failure";
+        QTest::newRow("nobody there") << kUnusedAddress
+                                      << "Get Network attribute failure\nThe camera does not "
+                                         "answer at its address. Give it an address in the PC's "
+                                         "subnet first (on the network settings page).";
     }
 
     void checkOutcomes() {
         QFETCH(QString, ip);
         QFETCH(QString, message);
         m_ui.Open(ip.toStdString(), "80", SystemWifiPageServices());
+        m_ui.Choose(kEnable, 1);
         UserType(m_ui.Control(kSsid), "Home");
+        UserType(m_ui.Control(kKey), "k3y");
         m_ui.Choose(kAuth, 3);
         m_ui.Choose(kEnc, 1);
         QCOMPARE(m_ui.Check(), message);
@@ -92,12 +98,14 @@ private slots:
     void wrongAccount() {
         const WirelessAttr before = CameraWifi(kSurveyCamera);
         m_ui.Open(kSurveyCamera, "80", SystemWifiPageServices(), "not-the-password");
+        const QString refused = "The camera refused the user name or password.";
+        QCOMPARE(m_ui.TextOf(kStatus), refused);
         m_ui.Search();
-        QCOMPARE(m_ui.TextOf(kStatus), "Fail to login to send cgi command!");
+        QCOMPARE(m_ui.TextOf(kStatus), refused);
         QCOMPARE(m_ui.List()->GetItemCount(), 0);
         UserType(m_ui.Control(kSsid), "Intruder");
         UserClick(m_ui.Control(kApply));
-        QCOMPARE(m_ui.BoxTexts().last(), "Setting failure");
+        QCOMPARE(m_ui.BoxTexts().last(), "Setting failure\n" + refused);
         QCOMPARE(CameraWifi(kSurveyCamera).wf_ssid, before.wf_ssid);
     }
 };

@@ -16,9 +16,11 @@
 #   keyboard        the keyboard alone, no mouse event: Enter on the welcome page, the arrow
 #                   keys to the camera in the foreign subnet (among cameras in the PC's), Enter
 #                   on the list, Enter on the settings page and on each box: the camera moves
-#   wifi            the WiFi page of a camera that asks for Digest: its survey, strongest on
-#                   top; a network picked, WiFi switched on, a key typed, the check, Apply (the
-#                   camera takes the settings), Return
+#   wifi            the WiFi page of a camera that asks for Digest: its settings read on entry,
+#                   its survey, strongest on top; a network picked (WiFi switches on), a key
+#                   typed, the check, Apply (the camera takes the settings), Return
+#   wifi_errors     the WiFi page of a camera in a foreign subnet (not reachable) and of one
+#                   with a wrong password: a distinct message for each
 # Needs root (network namespaces); exits 77 (skipped) without it.
 set -uo pipefail
 case_name=${1:?case} bin=${2:?bin dir}
@@ -274,6 +276,13 @@ camera_wifi() {
     sed 's/^var //'
 }
 
+open_wifi_page() {
+  road_click 1053
+  road_wait_box "Please confirm the password is correct, continue?"
+  road_box_click OK
+  road_wait_page 4
+}
+
 list_column() {  # list_column LIST N: the Nth cell of every row of LIST, top to bottom
   road_awk '$1 == "row" && $2 == list {print unesc($(8 + n))}' -v list="$1" -v n="$2"
 }
@@ -284,6 +293,7 @@ case_wifi() {
   road_wait_box "Please confirm the password is correct, continue?"
   road_box_click OK
   road_wait_page 4
+  road_wait_text 1071 "These are the camera's WiFi settings. Search WIFI lists the networks it sees."
   road_click 1054
   road_wait_text 1071 "Search completed"
   check "networks, strongest first" "Office Lobby Attic" "$(list_column 1061 2 | xargs)"
@@ -295,17 +305,16 @@ case_wifi() {
   road_wait_text 1002 Office
   check "security type of Office" WPA2-PSK "$(road_text 1056)"
   check "security mode of Office" AES "$(road_text 1057)"
-  # WiFi on: the list opens under the pointer; the key below "Disable" is "Enable".
-  road_click 1059
-  sleep 0.5
-  xdotool key Down Return
-  road_wait_text 1059 Enable
+  check "WiFi switched on by the pick" Enable "$(road_text 1059)"
+  # A secured network needs its key: the check without one is refused before anything is sent.
   road_click 1060
-  road_wait_box "Wifi setting success"
+  road_wait_box "Enter the network's key (password): its security type needs one."
   road_box_click OK
-  # The fields open again after a check, whatever the switch said.
-  road_wait_enabled 1055 1
   road_type 1055 'k3y&#%'
+  road_click 1060
+  road_wait_box $'Wifi setting success\nNothing is saved on the camera until you press Apply.'
+  road_box_click OK
+  road_wait_enabled 1055 1
   road_click 1070
   road_wait_box "Setting success"
   road_box_click OK
@@ -319,12 +328,33 @@ case_wifi() {
   road_wait_enabled 1001 1
 }
 
+case_wifi_errors() {
+  road_lab_camera 2  # in the foreign subnet: its web port cannot be reached
+  road_to_settings "$cam_ip"
+  open_wifi_page
+  road_wait_text 1071 "The camera does not answer at its address. Give it an address in the PC's subnet first (on the network settings page)."
+  road_click 1069
+  road_wait_page 2
+  road_click 1000
+  road_wait_page 1
+  road_lab_camera 1
+  road_click_row 1004 "$cam_ip"
+  road_wait_enabled 1001 1
+  road_click 1001
+  road_wait_page 2
+  road_wait_text 1002 "$cam_ip"
+  road_type 1042 not-the-password
+  open_wifi_page
+  road_wait_text 1071 "The camera refused the user name or password."
+}
+
 declare -F "case_$case_name" >/dev/null || { echo "no case $case_name" >&2; exit 2; }
 lab_options=(--cameras 1 --foreign 1 --no-gateway)
 [[ $case_name == no_reply ]] && lab_options+=(--camsim-args "--reply-delay 8000")
 # The WiFi page talks to the camera's web port: the camera shares the PC's subnet.
 [[ $case_name == keyboard ]] && lab_options=(--cameras 3 --foreign 1 --no-gateway)
 [[ $case_name == wifi ]] && lab_options=(--cameras 1 --no-gateway --camsim-args "$wifi_camsim_args")
+[[ $case_name == wifi_errors ]] && lab_options=(--cameras 2 --foreign 1 --no-gateway)
 road_start "$bin" "${lab_options[@]}"
 start=$SECONDS
 "case_$case_name"
