@@ -458,6 +458,8 @@ void CDlgMofifyIP::Conclude(const ApplyJudgement& judgement, const ApplyReply* r
                 if (m_lastSent.port[0] != '\0')
                     std::memcpy(device.port, m_lastSent.port, sizeof device.port);
                 outcome.address = FieldText(device.ip);
+                if (m_lastSent.dhcp != 0 && !outcome.address.empty())
+                    LogChange(TakenAddressLine(m_strChangeKey, outcome.address));
             }
             box = LookupText("The equipment has been modified successfully!");
             break;

@@ -75,6 +75,7 @@ CCompleteInstall::~CCompleteInstall() {
 
 void CCompleteInstall::OnDestroy() {
     m_bStopCheck = true;
+    m_bStopLocate = true;
     if (m_hCheckThread.joinable()) m_hCheckThread.join();
     if (m_hLocateThread.joinable()) m_hLocateThread.join();
     m_bCheckPending = false;
@@ -210,11 +211,15 @@ void CCompleteInstall::StartLocate(const ApplyOutcome& outcome) {
             .arg(kLocateLimit.count()));
     m_progress->show();
     m_progressTimer.start(kProgressPeriodMs, this);
-    // One search at a time: a newer one waits for the older to end (it ends within its limit).
-    if (m_hLocateThread.joinable()) m_hLocateThread.join();
+    // One search at a time: an older one is ended first (it stops within a moment).
+    if (m_hLocateThread.joinable()) {
+        m_bStopLocate = true;
+        m_hLocateThread.join();
+    }
+    m_bStopLocate = false;
     m_hLocateThread = std::thread([this, id, serial = m_nSerial, outcome] {
-        std::optional<DeviceRecord> found = m_locate(id, kLocateLimit, m_bStopCheck);
-        if (m_bStopCheck) return;
+        std::optional<DeviceRecord> found = m_locate(id, kLocateLimit, m_bStopLocate);
+        if (m_bStopLocate) return;
         QMetaObject::invokeMethod(
             this, [this, serial, found, outcome] { OnLocated(serial, found, outcome); },
             Qt::QueuedConnection);

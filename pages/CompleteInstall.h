@@ -79,4 +79,5 @@ private:
     std::thread m_hLocateThread;
     bool m_bCheckPending = false;  // a confirmed change arrived while a check was running
     std::atomic<bool> m_bStopCheck{false};
+    std::atomic<bool> m_bStopLocate{false};
 };
