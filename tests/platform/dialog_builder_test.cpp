@@ -109,13 +109,9 @@ private slots:
         QVERIFY(password && !password->isReadOnly());
         QCOMPARE(password->echoMode(), QLineEdit::Password);
 
+        // An address field takes what is typed, never dropping a key: the page checks it.
         auto* address = qobject_cast<QLineEdit*>(ControlById(page131, 1005));
-        QVERIFY(address && address->validator());
-        int pos = 0;
-        QString text = "192.168.1.20";
-        QCOMPARE(address->validator()->validate(text, pos), QValidator::Acceptable);
-        text = "192.168.1.256";
-        QCOMPARE(address->validator()->validate(text, pos), QValidator::Invalid);
+        QVERIFY(address && !address->validator() && !address->isReadOnly());
 
         QVERIFY(ControlById(page131, 1051)->isHidden());
         QVERIFY(!ControlById(page131, 1053)->isHidden());
