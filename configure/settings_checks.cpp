@@ -1,5 +1,6 @@
 #include "configure/settings_checks.h"
 
+#include "base/settings.h"
 #include "net/address_checks.h"
 #include "net/address_text.h"
 
@@ -28,29 +29,32 @@ std::optional<InputProblem> CheckSettingsInput(const SettingsInput& input) {
     if (!input.dhcp) {
         const auto address = ParseAddressText(input.ip);
         if (!address)
-            return InputProblem{SettingsField::kAddress,
-                                "IP address: enter four numbers from 0 to 255 separated by dots."};
+            return InputProblem{
+                SettingsField::kAddress,
+                TextKey("IP address: enter four numbers from 0 to 255 separated by dots.")};
         const auto mask = ParseAddressText(input.mask);
         if (!mask || !IsMaskValid(input.mask.c_str()))
             return InputProblem{
                 SettingsField::kMask,
-                "Subnet mask: enter a subnet mask whose one bits are contiguous from "
-                "the left, such as 255.255.255.0."};
+                TextKey("Subnet mask: enter a subnet mask whose one bits are contiguous from "
+                        "the left, such as 255.255.255.0.")};
         if (!IsHost(*address, *mask))
-            return InputProblem{SettingsField::kAddress,
-                                "IP address: this is not an address for a device in its subnet "
-                                "(the subnet's own or broadcast address, or a multicast one)."};
+            return InputProblem{
+                SettingsField::kAddress,
+                TextKey("IP address: this is not an address for a device in its subnet "
+                        "(the subnet's own or broadcast address, or a multicast one).")};
         if (!IsEmptyAddress(input.gateway)) {
             const auto gateway = ParseAddressText(input.gateway);
             if (!gateway || (*gateway & *mask) != (*address & *mask) || !IsHost(*gateway, *mask) ||
                 *gateway == *address)
-                return InputProblem{SettingsField::kGateway,
-                                    "Gateway: leave it empty or enter another address inside the "
-                                    "new subnet."};
+                return InputProblem{
+                    SettingsField::kGateway,
+                    TextKey("Gateway: leave it empty or enter another address inside the "
+                            "new subnet.")};
         }
     }
     if (input.port != input.currentPort && !ParsePortText(input.port))
-        return InputProblem{SettingsField::kPort, "Port: enter a number from 1 to 65535."};
+        return InputProblem{SettingsField::kPort, TextKey("Port: enter a number from 1 to 65535.")};
     return std::nullopt;
 }
 
@@ -65,11 +69,11 @@ std::vector<SettingChange> ChangedSettings(const CameraSettings& before,
         return value ? (*value ? "on" : "off") : "(none)";
     };
     if (requested.dhcp && requested.dhcp != before.dhcp)
-        changes.push_back({"DHCP", onOff(before.dhcp), onOff(requested.dhcp)});
-    text("IP address", before.ip, requested.ip);
-    text("Subnet mask", before.mask, requested.mask);
-    text("Gateway", before.gateway, requested.gateway);
-    text("Port", before.port, requested.port);
-    text("Name", before.name, requested.name);
+        changes.push_back({TextKey("DHCP"), onOff(before.dhcp), onOff(requested.dhcp)});
+    text(TextKey("IP address"), before.ip, requested.ip);
+    text(TextKey("Subnet mask"), before.mask, requested.mask);
+    text(TextKey("Gateway"), before.gateway, requested.gateway);
+    text(TextKey("Port"), before.port, requested.port);
+    text(TextKey("Name"), before.name, requested.name);
     return changes;
 }

@@ -44,25 +44,27 @@ const char* WifiFailureText(CgiFailure failure) {
         case CgiFailure::kCancelled:
             return nullptr;
         case CgiFailure::kUnreachable:
-            return "The camera does not answer at its address. Give it an address in the PC's "
-                   "subnet first (on the network settings page).";
+            return TextKey(
+                "The camera does not answer at its address. Give it an address in the PC's "
+                "subnet first (on the network settings page).");
         case CgiFailure::kRefused:
-            return "The camera refused the user name or password.";
+            return TextKey("The camera refused the user name or password.");
         case CgiFailure::kRejected:
         case CgiFailure::kTooLarge:
         case CgiFailure::kCheckFailed:
-            return "The camera answered with an error.";
+            return TextKey("The camera answered with an error.");
         case CgiFailure::kNoAnswer:
-            return "The camera did not answer in time.";
+            return TextKey("The camera did not answer in time.");
         case CgiFailure::kDeadline:
-            return "The camera's answer did not end in time.";
+            return TextKey("The camera's answer did not end in time.");
         case CgiFailure::kBadChallenge:
-            return "The camera asked for the account in a form that is not answered (control "
-                   "characters): the account was not sent.";
+            return TextKey(
+                "The camera asked for the account in a form that is not answered (control "
+                "characters): the account was not sent.");
         case CgiFailure::kArguments:
-            return "The camera's address or port is not valid.";
+            return TextKey("The camera's address or port is not valid.");
     }
-    return "The camera did not answer in time.";
+    return TextKey("The camera did not answer in time.");
 }
 
 bool WifiNeedsKey(int auth) {

@@ -33,7 +33,7 @@ constexpr LayoutEntry kLayout[] = {
     {kProgressId, LAYOUT_LEFT | LAYOUT_TOP | LAYOUT_RIGHT},
 };
 
-QString Text(const char* english) {
+QString Translated(const char* english) {
     return QString::fromStdString(LookupText(english));
 }
 
@@ -97,33 +97,36 @@ void CCompleteInstall::ShowOutcome(const ApplyOutcome& outcome) {
     const QString sentTo = Endpoint(outcome.address, outcome.port);
     switch (outcome.kind) {
         case ApplyOutcome::kWaiting:
-            ShowWaiting(outcome.waitSeconds > 0
-                            ? Text("Waiting for the camera to confirm the new settings (at most "
-                                   "%1 s)...")
-                                  .arg(outcome.waitSeconds)
-                            : Text("Waiting for the camera to confirm the new settings..."),
-                        QString());
+            ShowWaiting(
+                outcome.waitSeconds > 0
+                    ? Translated("Waiting for the camera to confirm the new settings (at most "
+                                 "%1 s)...")
+                          .arg(outcome.waitSeconds)
+                    : Translated("Waiting for the camera to confirm the new settings..."),
+                QString());
             break;
         case ApplyOutcome::kDone:
-            ShowWaiting(Text("The camera confirmed the new settings. Checking that it answers at "
-                             "%1 ...")
-                            .arg(sentTo),
-                        QString());
+            ShowWaiting(
+                Translated("The camera confirmed the new settings. Checking that it answers at "
+                           "%1 ...")
+                    .arg(sentTo),
+                QString());
             StartCheck();
             break;
         case ApplyOutcome::kRefused:
-            ShowFailure(Text("The camera refused the user name or password: nothing was changed."),
-                        Text("Press Back, enter the camera's user and password, and press Next "
-                             "again."));
+            ShowFailure(
+                Translated("The camera refused the user name or password: nothing was changed."),
+                Translated("Press Back, enter the camera's user and password, and press Next "
+                           "again."));
             break;
         case ApplyOutcome::kRejected:
-            ShowFailure(Text("The camera refused the new settings: %1")
+            ShowFailure(Translated("The camera refused the new settings: %1")
                             .arg(QString::fromStdString(outcome.reason)),
-                        Text("Press Back to correct the settings and press Next again."));
+                        Translated("Press Back to correct the settings and press Next again."));
             break;
         case ApplyOutcome::kNoReply:
             ShowFailure(
-                Text("The camera did not reply in time: nothing is known to have changed.") +
+                Translated("The camera did not reply in time: nothing is known to have changed.") +
                     (outcome.reason.empty() ? QString()
                                             : "\n" + QString::fromStdString(outcome.reason)),
                 QString());
@@ -145,7 +148,7 @@ void CCompleteInstall::ShowFailure(const QString& headline, const QString& note)
     m_headline->SetText(headline);
     m_note->SetText(note);
     m_progress->hide();
-    m_link->SetLinkText(Text("失败"));
+    m_link->SetLinkText(Translated("失败"));
     m_link->show();
 }
 
@@ -190,10 +193,11 @@ void CCompleteInstall::OnCheckEnded(bool reachable, const std::string& address, 
         const QString before = frame && frame->m_devicePrevious.id[0] != '\0'
                                    ? RecordEndpoint(frame->m_devicePrevious)
                                    : QString();
-        ShowFailure(Text("The camera took the new settings but does not answer at its new "
-                         "address."),
-                    Text("Tried: %1 for 5 s.").arg(Endpoint(address, port)) +
-                        (before.isEmpty() ? QString() : "\n" + Text("Before: %1").arg(before)));
+        ShowFailure(
+            Translated("The camera took the new settings but does not answer at its new "
+                       "address."),
+            Translated("Tried: %1 for 5 s.").arg(Endpoint(address, port)) +
+                (before.isEmpty() ? QString() : "\n" + Translated("Before: %1").arg(before)));
     }
     if (m_bCheckPending) {
         m_bCheckPending = false;
@@ -206,7 +210,7 @@ void CCompleteInstall::StartLocate(const ApplyOutcome& outcome) {
     if (!m_locate || !frame || frame->m_device.id[0] == '\0') return;
     const std::string id = FieldText(frame->m_device.id);
     m_note->SetText(
-        Text("Searching for the camera (id %1) to say where it is now (at most %2 s)...")
+        Translated("Searching for the camera (id %1) to say where it is now (at most %2 s)...")
             .arg(QString::fromStdString(id))
             .arg(kLocateLimit.count()));
     m_progress->show();
@@ -233,25 +237,28 @@ void CCompleteInstall::OnLocated(int serial, const std::optional<DeviceRecord>& 
     m_progress->hide();
     const CWizardFrame* frame = FindWizardFrame(this);
     if (!found) {
-        QString note = Text("A search found no camera with id %1 within %2 s.")
+        QString note = Translated("A search found no camera with id %1 within %2 s.")
                            .arg(QString::fromStdString(frame ? FieldText(frame->m_device.id) : ""))
                            .arg(kLocateLimit.count());
         if (frame && frame->m_devicePrevious.id[0] != '\0')
-            note += "\n" + Text("Before: %1").arg(RecordEndpoint(frame->m_devicePrevious));
+            note += "\n" + Translated("Before: %1").arg(RecordEndpoint(frame->m_devicePrevious));
         m_note->SetText(note + "   " +
-                        Text("Sent to: %1").arg(Endpoint(outcome.address, outcome.port)));
+                        Translated("Sent to: %1").arg(Endpoint(outcome.address, outcome.port)));
         return;
     }
     const std::string ip = FieldText(found->ip);
     const bool atNew = ip == outcome.address;
     const bool atOld = frame && frame->m_devicePrevious.id[0] != '\0' &&
                        ip == FieldText(frame->m_devicePrevious.ip);
-    const char* where = atNew   ? "A search found the camera at %1, the address sent: it took the "
-                                  "new address."
-                        : atOld ? "A search found the camera at %1, its address before: the new "
-                                  "address was not taken."
-                                : "A search found the camera at %1.";
-    m_note->SetText(Text(where).arg(RecordEndpoint(*found)));
+    const char* where =
+        atNew ? TextKey(
+                    "A search found the camera at %1, the address sent: it took the new "
+                    "address.")
+        : atOld ? TextKey(
+                      "A search found the camera at %1, its address before: the new address "
+                      "was not taken.")
+                : TextKey("A search found the camera at %1.");
+    m_note->SetText(Translated(where).arg(RecordEndpoint(*found)));
     const int port = ParseDecimal(FieldText(found->port));
     if (port >= 1 && port <= 65535) ShowLink(PageAddress(ip, port));
 }
