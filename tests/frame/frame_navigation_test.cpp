@@ -271,7 +271,11 @@ private slots:
             frame.show();
             for (int i = 0; i < nexts; ++i) UserClick(Button(frame, 1001));
             QCOMPARE(ShownPage(frame), nexts);
-            if (answered) frame.ForwardApplyResult(1);
+            if (answered) {
+                ApplyOutcome done;
+                done.kind = ApplyOutcome::kDone;
+                frame.ForwardApplyResult(done);
+            }
             frame.setResult(-1);
             if (byClose) {
                 UserClick(frame.CloseButton());
