@@ -229,8 +229,9 @@ int CDlgMofifyIP::ApplySettings() {
     if (m_pSuggestion) *m_pSuggestion = settings;
 
     if (const std::optional<InputProblem> problem = CheckSettingsInput(input)) {
-        MarkField(FieldId(problem->field));
         ShowBox(LookupText(problem->text));
+        // After the box, which takes the keyboard while it is open.
+        MarkField(FieldId(problem->field));
         return 0;
     }
     DeviceRecord outgoing = settings;
@@ -244,7 +245,6 @@ int CDlgMofifyIP::ApplySettings() {
         const bool unchecked = occupied == 1 && m_services.lastEchoError() != EchoError::kNone;
         if (unchecked) ShowEchoNote();
         if (!usable && !unchecked) {
-            MarkField(kNewIp);
             const QString text =
                 QString::fromStdString(
                     LookupText(
@@ -255,6 +255,7 @@ int CDlgMofifyIP::ApplySettings() {
                               "subnet."))
                     .arg(QString::fromStdString(input.ip));
             ShowBox(text.toStdString());
+            MarkField(kNewIp);
             return 0;
         }
     }

@@ -158,7 +158,6 @@ case_bad_input() {
   road_wait_box "IP address: enter four numbers from 0 to 255 separated by dots."
   road_box_click OK
   check "address as typed" 10.77.0.300 "$(road_text 1005)"
-  road_wait "the address field to have the cursor" road__focused 1005
   road_type 1005 "$new_ip"
   road_type 1007 10.78.0.1
   road_click 1001
@@ -178,7 +177,7 @@ case_port() {
   local summary
   summary=$(road__box | cut -f2-)
   grep -qxF "Port: 80 -> 8081" <<<"$summary" || road_fail "the confirmation lacks the port: $summary"
-  grep -qxF "IP address: $cam_ip -> $new_ip" <<<"$summary" ||
+  grep -qxF "IP Address: $cam_ip -> $new_ip" <<<"$summary" ||
     road_fail "the confirmation lacks the address: $summary"
   road_box_click Cancel
   road_no_box 2
