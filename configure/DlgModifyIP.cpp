@@ -57,7 +57,6 @@ constexpr int kCurrentDhcp = 1072;
 constexpr int kBroadcastSlot = 1;
 constexpr int kMulticastSlot = 0;
 constexpr int kCommandPauseMs = 200;
-constexpr int kHint = 1024;
 constexpr std::size_t kNameFieldBytes = sizeof(DeviceRecord::name);
 
 constexpr LayoutEntry kLayout[] = {
