@@ -120,7 +120,7 @@ for mode in "sha256 digest SHA-256 Digest" "md5 digest MD5 Digest" "basic basic 
   name=$1 method=$2 algorithm=$3 authType=$4
   start_server "$name" "$method" "$algorithm" || continue
   pcap=$tmp/$name/capture.pcap
-  tcpdump -i lo -U -w "$pcap" "tcp port $port" >"$tmp/$name/tcpdump.log" 2>&1 &
+  tcpdump --immediate-mode -i lo -U -w "$pcap" "tcp port $port" >"$tmp/$name/tcpdump.log" 2>&1 &
   capture=$!
   for _ in $(seq 100); do
     grep -q 'listening on' "$tmp/$name/tcpdump.log" && break
@@ -128,7 +128,7 @@ for mode in "sha256 digest SHA-256 Digest" "md5 digest MD5 Digest" "basic basic 
   done
   grep -q 'listening on' "$tmp/$name/tcpdump.log" || fail "$name: no capture: $(cat "$tmp/$name/tcpdump.log")"
   run_commands "$name" "$authType"
-  sleep 0.2 # the last segments into the capture file
+  sleep 0.2 # the last segments into the capture file (each is handed over at once)
   kill -INT "$capture" && wait "$capture"
   capture=
   stop_server

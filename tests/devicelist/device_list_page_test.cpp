@@ -25,6 +25,11 @@ namespace {
 // "网络摄像机" (network camera) in UTF-8, as a camera reports its name.
 const char kChineseName[] = "\xE7\xBD\x91\xE7\xBB\x9C\xE6\x91\x84\xE5\x83\x8F\xE6\x9C\xBA";
 
+// How long the hint may wait for a search's end: five rounds of 200 ms, the answer window and a
+// round trip of at most 2 s take under 4 s, and a sanitizer build on a busy machine stretches
+// every step.
+constexpr int kSearchEndMs = 20000;
+
 constexpr const char* kUsualHint =
     "Please select the device list, and then click Next to modify the device";
 
@@ -244,7 +249,8 @@ private slots:
         Click(1);
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
         QWidget* hint = ControlById(page, 1014);
-        QTRY_COMPARE(hint->property("text").toString(), QString(kUsualHint));
+        QTRY_COMPARE_WITH_TIMEOUT(hint->property("text").toString(), QString(kUsualHint),
+                                  kSearchEndMs);
         UserClick(ControlById(page, 1003));  // Refresh
         // What the search finds and its end come as posted events, not yet handled here.
         QCOMPARE(hint->property("text").toString(), QString("Searching..."));
@@ -253,7 +259,8 @@ private slots:
         QVERIFY(frame->NextEnabled());
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
         QTRY_COMPARE(library->Count("search broadcast"), 10);
-        QTRY_COMPARE(hint->property("text").toString(), QString(kUsualHint));
+        QTRY_COMPARE_WITH_TIMEOUT(hint->property("text").toString(), QString(kUsualHint),
+                                  kSearchEndMs);
 
         page->hide();  // Back to the welcome page, and Next again
         ShowAndSearch();
@@ -408,7 +415,7 @@ private slots:
         UserClick(ControlById(page, 1003));
         QTRY_COMPARE(library->Count("search broadcast"), 15);
         // Once its last answers could all have come (the round trip after the last probe).
-        QTRY_COMPARE(WindowText(hint), usual);
+        QTRY_COMPARE_WITH_TIMEOUT(WindowText(hint), usual, kSearchEndMs);
     }
 
     void rowsAreMarkedAndALaterAnswerUpdatesAnEarlierRow() {
@@ -458,7 +465,7 @@ private slots:
         cameras = {Camera("a", "10.0.0.5"), Camera("b", "172.16.5.5")};
         ShowAndSearch();
         QTRY_COMPARE(list->GetItemCount(), 2);
-        QTRY_COMPARE(WindowText(hint), usual);  // the search has ended
+        QTRY_COMPARE_WITH_TIMEOUT(WindowText(hint), usual, kSearchEndMs);  // the search has ended
         Click(1);
         QCOMPARE(WindowText(hint),
                  QString("Other subnet: Next gives it an address the PC can reach."));

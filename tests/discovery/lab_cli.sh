@@ -13,7 +13,7 @@ expect() {  # expect WHAT EXPECTED ACTUAL
 }
 expect adapters $'0 eth0 10.77.0.10 255.255.0.0 10.77.0.1\n1 eth1 10.78.0.10 255.255.0.0 -' \
   "$(in_pc adapters)"
-in_pc ping 10.77.1.2 | grep -q '^10.77.1.2 status 0 (answered) time [0-9]* ms$' ||
+in_pc ping 10.77.1.2 | grep -q '^10.77.1.2 answered in [0-9]* ms$' ||
   { echo "ping: a camera did not answer" >&2; status=1; }
 in_pc ping --timeout 100 10.77.3.3 >/dev/null && { echo "ping: a free address answered" >&2; status=1; }
 # The pings above made the first adapter the busiest, which tells the PC's own address.

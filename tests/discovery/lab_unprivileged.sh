@@ -40,7 +40,7 @@ set_range "0 2147483647"
 expect_exit "search as nobody" 0 as_user "$cli" search
 [[ $(grep -c "^id=CAM" <<<"$out") == 2 ]] || fail "search as nobody: $out"
 expect_exit "ping as nobody" 0 as_user "$cli" ping "$camera"
-[[ $out == *"(answered)"* ]] || fail "ping as nobody: $out"
+[[ $out == *"answered in"* ]] || fail "ping as nobody: $out"
 expect_exit "suggest as nobody" 0 as_user "$cli" suggest
 [[ $out != *"occupancy check"* ]] || fail "suggest as nobody, ping allowed: $out"
 page_search "0 2147483647"
@@ -51,7 +51,7 @@ expect_exit "ping, user left out" 1 as_user "$cli" ping "$camera"
 for said in "occupancy check is off" "net.ipv4.ping_group_range (0 0)" "sysctl -w"; do
   [[ $out == *"$said"* ]] || fail "ping, user left out, does not say '$said': $out"
 done
-expect_exit "suggest, user left out" 0 as_user "$cli" suggest
+expect_exit "suggest, user left out" 1 as_user "$cli" suggest
 [[ $out == *"ping_group_range (0 0)"* ]] || fail "suggest, user left out: $out"
 expect_exit "search, user left out" 0 as_user "$cli" search
 [[ $(grep -c "^id=CAM" <<<"$out") == 2 ]] || fail "search, user left out: $out"
