@@ -9,7 +9,7 @@ in_pc() { "$lab" exec "$ORVANE_LAB" -- "$cli" "$@"; }
 source "$(dirname "$0")/lab_checks.sh"
 # The value of FIELD in the search line of camera ID.
 field_of() {
-  in_pc search --seconds 1 | grep "^id=$1 " | grep -o " $2=[^ ]*" | cut -d= -f2-
+  in_pc search | grep "^id=$1 " | grep -o " $2=[^ ]*" | cut -d= -f2-
 }
 
 mapfile -t ids < <("$lab" info "$ORVANE_LAB" | awk '$1 == "camera" {print $3}' | sed 's/^id=//; s/,.*//')

@@ -67,9 +67,10 @@ exit_status=$?
 # The camera answers again; 0.1 s lists it or not, but never without the warning.
 errors=$(in_pc "$cli" search --seconds 0.1 --no-onvif 2>&1 >/dev/null)
 [[ $errors == *"The search ended before"* ]] || fail "a short search that found a camera: $errors"
-# A time long enough for the answers: the rounds stop in time for them, and nothing is said.
-errors=$(in_pc "$cli" search --seconds 1 --no-onvif 2>&1 >/dev/null)
-[[ -z $errors ]] || fail "a search of 1 s said: $errors"
+# A time long enough for the answers whatever round trip the search measures (at most 2 s; a
+# busy machine stretches it): the rounds stop in time for them, and nothing is said.
+errors=$(in_pc "$cli" search --seconds 3 --no-onvif 2>&1 >/dev/null)
+[[ -z $errors ]] || fail "a search of 3 s said: $errors"
 
 # No address on any adapter. The camera's spread answers to the last search may come up to
 # half a second after it ended: they are let pass first.

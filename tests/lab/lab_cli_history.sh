@@ -15,7 +15,7 @@ in_pc() { "$lab" exec "$ORVANE_LAB" -- "$cli" "$@"; }
 source "$(dirname "$0")/lab_checks.sh"
 
 cam=$("$lab" info "$ORVANE_LAB" | awk '$1 == "camera" {print $3}' | sed 's/^id=//; s/,.*//')
-ip_before=$(in_pc search --seconds 1 | grep "^id=$cam " | grep -o " ip=[^ ]*" | cut -d= -f2-)
+ip_before=$(in_pc search | grep "^id=$cam " | grep -o " ip=[^ ]*" | cut -d= -f2-)
 [[ -n $ip_before ]] || fail "the camera $cam does not answer a search"
 export ORVANE_PASSWORD=ruvok
 wrong=Wr0ng-Pw-51
@@ -28,7 +28,7 @@ expect_exit "set-name to a device nobody has" 4 \
   in_pc set-name NO-SUCH-CAMERA Name --user admin --seconds 1
 # Not verified by the command itself: the search afterwards confirms it.
 expect_exit "set-name, not verified" 0 in_pc set-name "$cam" Porch --user admin --no-verify
-expect_exit "a later search" 0 in_pc search --seconds 1
+expect_exit "a later search" 0 in_pc search
 
 [[ $(stat -c %a "$log") == 600 && $(stat -c %a "$(dirname "$log")") == 700 ]] ||
   fail "the log or its folder is open to others: $(ls -la "$(dirname "$log")")"

@@ -58,8 +58,8 @@ grep -qF "no password: give --password or ORVANE_PASSWORD, or run it in a termin
 # --gateway none: no gateway, as the wizard sends an empty gateway box.
 expect_exit "set-network --gateway none" 0 in_pc set-network "$cam" --ip "$ip" \
   --mask 255.255.0.0 --gateway none --user admin
-in_pc search --seconds 1 | grep "^id=$cam " | grep -q ' gateway="" ' ||
-  fail "--gateway none left a gateway: $(in_pc search --seconds 1)"
+in_pc search | grep "^id=$cam " | grep -q ' gateway="" ' ||
+  fail "--gateway none left a gateway: $(in_pc search)"
 
 # The password asked for on a terminal: no echo, and the command goes on with it.
 socket=orvane-test-$$

@@ -15,8 +15,9 @@ trap cleanup EXIT
 # shellcheck source=lab_checks.sh
 source "$(dirname "$0")/lab_checks.sh"
 in_pc() { "$lab" exec "$ORVANE_LAB" -- "$cli" "$@"; }
+# The default search waits for every answer window, also a slow camera's (--reply-delay).
 name_of() {
-  in_pc search --seconds 1 | grep "^id=$1 " | grep -o " name=[^ ]*" | cut -d= -f2-
+  in_pc search | grep "^id=$1 " | grep -o " name=[^ ]*" | cut -d= -f2-
 }
 
 cam=$("$lab" info "$ORVANE_LAB" | awk '$1 == "camera" {print $3}' | sed 's/^id=//; s/,.*//')
