@@ -7,7 +7,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTimer>
+#include <utility>
 
 #include <optional>
 
@@ -251,16 +253,22 @@ private slots:
         QWidget* hint = ControlById(page, 1014);
         QTRY_COMPARE_WITH_TIMEOUT(hint->property("text").toString(), QString(kUsualHint),
                                   kSearchEndMs);
+        // The cameras answer the new search when the test says so, not before it looks.
+        const std::vector<DeviceRecord> found = std::exchange(cameras, {});
+        const int probes = library->Count("search broadcast");
         UserClick(ControlById(page, 1003));  // Refresh
-        // What the search finds and its end come as posted events, not yet handled here.
         QCOMPARE(hint->property("text").toString(), QString("Searching..."));
         QVERIFY(!frame->NextEnabled());
+        QTRY_VERIFY(library->Count("search broadcast") > probes);  // its channels listen
+        QVERIFY(!frame->NextEnabled());
+        for (const DeviceRecord& camera : found) library->Answer(library->multicast, &camera);
         QTRY_COMPARE(list->GetSelectionMark(), 1);
         QVERIFY(frame->NextEnabled());
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
         QTRY_COMPARE(library->Count("search broadcast"), 10);
         QTRY_COMPARE_WITH_TIMEOUT(hint->property("text").toString(), QString(kUsualHint),
                                   kSearchEndMs);
+        cameras = found;  // the search has ended: no thread reads them now
 
         page->hide();  // Back to the welcome page, and Next again
         ShowAndSearch();
