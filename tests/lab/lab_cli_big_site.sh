@@ -10,13 +10,16 @@ lab=$1 cli=$2 stock=$3
 source "$(dirname "$0")/lab_checks.sh"
 
 cameras=$("$lab" info "$ORVANE_LAB" | grep -c '^camera ')
+# The address sanitizer's runtime must come first among the preloaded libraries.
+preload=$(ldd "$cli" | sed -n 's/.*libasan[^ ]* => \([^ ]*\) .*/\1/p' | head -n1)
+preload=${preload:+$preload }$stock
 "$lab" exec "$ORVANE_LAB" -- sh -c 'while :; do :; done' &
 busy=$!
 trap 'kill $busy' EXIT
 errors() { "$lab" exec "$ORVANE_LAB" -- awk '/^Udp:/ { n++; if (n == 1) for (i = 1; i <= NF; i++) c[$i] = i; else print $c["RcvbufErrors"] }' /proc/net/snmp; }
 before=$(errors)
 LAB_OUT=stdout expect_exit "search of a big site" 0 \
-  "$lab" exec "$ORVANE_LAB" -- env LD_PRELOAD="$stock" "$cli" search --no-onvif
+  "$lab" exec "$ORVANE_LAB" -- env LD_PRELOAD="$preload" "$cli" search --no-onvif
 listed=$(grep -o '^id=[^ ]*' <<<"$out" | sort -u | wc -l)
 ((listed == cameras)) || fail "$listed of $cameras cameras listed"
 echo "receive-buffer errors during the search: $(($(errors) - before))"
