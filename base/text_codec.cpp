@@ -129,14 +129,17 @@ std::size_t Utf8PrefixLength(std::string_view text, std::size_t maxBytes) {
     return maxBytes;
 }
 
-bool HasControlCharacter(std::string_view text) {
+std::optional<ControlCharacter> FindControlCharacter(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) return ControlCharacter{i, byte};
         // In well-formed UTF-8 a C1 control is 0xC2 followed by 0x80 to 0x9F.
-        if (byte < 0x20 || byte == 0x7F ||
-            (byte == 0xC2 && i + 1 < text.size() &&
-             static_cast<unsigned char>(text[i + 1]) <= 0x9F))
-            return true;
+        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            return ControlCharacter{i, static_cast<unsigned char>(text[i + 1])};
     }
-    return false;
+    return std::nullopt;
+}
+
+bool HasControlCharacter(std::string_view text) {
+    return FindControlCharacter(text).has_value();
 }

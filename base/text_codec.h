@@ -7,6 +7,7 @@
 // U+FFFD. A sequence cut short by the end of the text is dropped, not half-copied.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,15 @@ bool IsValidUtf8(std::string_view text);
 // may keep and send on, where no older tool's three-byte form is excused.
 bool IsStrictUtf8(std::string_view text);
 
-// Whether well-formed UTF-8 `text` holds a control character: C0 (U+0000 to U+001F), DEL or C1
-// (U+0080 to U+009F).
+// The first control character in well-formed UTF-8 `text`: C0 (U+0000 to U+001F), DEL or C1
+// (U+0080 to U+009F), with the byte offset where it starts.
+struct ControlCharacter {
+    std::size_t offset;
+    unsigned codePoint;
+};
+std::optional<ControlCharacter> FindControlCharacter(std::string_view text);
+
+// Whether well-formed UTF-8 `text` holds a control character (as FindControlCharacter).
 bool HasControlCharacter(std::string_view text);
 
 // The length of the longest prefix of text, at most maxBytes long, that does not end inside a
