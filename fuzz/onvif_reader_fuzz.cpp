@@ -1,5 +1,5 @@
 // The WS-Discovery reader (ReadDiscoveryMessage) on any datagram: what it gives is bounded and
-// clean (counts within their limits, every text strict UTF-8 without control characters, the
+// clean (counts within their limits, every text strict UTF-8 without C0, DEL or C1 controls, the
 // host a strict IPv4 address taken from one of the XAddrs, a port with every host), and the
 // Hello camsim writes for a camera named by the input reads back with that very name.
 
@@ -17,10 +17,7 @@
 namespace {
 
 bool Clean(std::string_view text, std::size_t limit) {
-    if (text.size() > limit || !IsStrictUtf8(text)) return false;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
+    return text.size() <= limit && IsStrictUtf8(text) && !HasControlCharacter(text);
 }
 
 void CheckDevice(const OnvifDevice& device) {
@@ -66,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A camera named by the input's first bytes, as camsim takes names (40 bytes of text).
     const std::string name(datagram.data(), std::min<std::size_t>(size, 40));
-    if (!name.empty() && Clean(name, 40) && name.find('\x7f') == std::string::npos) {
+    if (!name.empty() && Clean(name, 40)) {
         camsim::CameraSettings camera;
         camera.id = "FUZZ1";
         camera.name = name;
