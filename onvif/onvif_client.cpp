@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "base/debug_trace.h"
 #include "onvif/onvif_probe.h"
 #include "onvif/onvif_reader.h"
 
@@ -56,7 +57,7 @@ bool SetOption(int fd, int level, int name, const void* value, socklen_t size) {
 bool OnvifOnAdapter(const std::string& adapterAddress, OnvifEndpoints& where) {
     in_addr adapter{};
     if (inet_pton(AF_INET, adapterAddress.c_str(), &adapter) != 1) return false;
-    where.source = Endpoint(adapter, 0);
+    where.source = Endpoint(adapter, kOnvifProbePort);
     where.probeTo = Endpoint(Address(kGroup), kDiscoveryPort);
     where.listen = where.probeTo;
     where.multicast = true;
@@ -91,12 +92,7 @@ bool OnvifDiscovery::Open(const OnvifEndpoints& where, std::string& error) {
         error = SystemError("socket");
         return false;
     }
-    // Probes leave from the adapter's own address, so the matches come back through it.
-    if (::bind(m_probeSocket, reinterpret_cast<const sockaddr*>(&where.source),
-               sizeof where.source) != 0) {
-        error = SystemError("bind to the adapter");
-        return false;
-    }
+    if (!BindProbeSocket(where.source, error)) return false;
     const int on = 1;
     SetOption(m_listenSocket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(m_listenSocket, reinterpret_cast<const sockaddr*>(&where.listen),
@@ -125,6 +121,37 @@ bool OnvifDiscovery::Open(const OnvifEndpoints& where, std::string& error) {
             return false;
         }
     }
+    return true;
+}
+
+// Probes leave from the adapter's own address, so the matches come back through it. The port
+// is held alone (no SO_REUSEADDR or SO_REUSEPORT): of two sockets sharing it, each unicast
+// match would reach only one, so a second search through the adapter takes another port.
+bool OnvifDiscovery::BindProbeSocket(sockaddr_in source, std::string& error) {
+    const auto bindTo = [this](const sockaddr_in& local) {
+        return ::bind(m_probeSocket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    };
+    if (bindTo(source)) return true;
+    if (errno != EADDRINUSE || source.sin_port == 0) {
+        error = SystemError("bind to the adapter");
+        return false;
+    }
+    const unsigned wanted = ntohs(source.sin_port);
+    source.sin_port = 0;
+    if (!bindTo(source)) {
+        error = SystemError("bind to the adapter");
+        return false;
+    }
+    socklen_t length = sizeof source;
+    ::getsockname(m_probeSocket, reinterpret_cast<sockaddr*>(&source), &length);
+    char address[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &source.sin_addr, address, sizeof address);
+    m_notice = "UDP port " + std::to_string(wanted) + " on " + address +
+               " is in use (another Orvane search?), so WS-Discovery answers come to port " +
+               std::to_string(ntohs(source.sin_port)) +
+               ", which the package's firewall rules do not open: behind a host firewall only "
+               "devices that answer from port 3702 are heard";
+    DebugTrace("Line-%d %s", __LINE__, m_notice.c_str());
     return true;
 }
 

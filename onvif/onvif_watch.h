@@ -25,6 +25,8 @@ public:
 
     // Sends one Probe; false when it could not leave.
     bool Probe() { return m_client.Probe(); }
+    // Empty, or why the probes do not leave from kOnvifProbePort (see OnvifDiscovery).
+    const std::string& Notice() const { return m_client.Notice(); }
     // The devices heard so far, in the order first heard.
     std::vector<OnvifDevice> Devices();
 

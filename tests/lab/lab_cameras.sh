@@ -6,7 +6,7 @@
 camera_pids=()
 
 # start_camera NAME IP CAMSIM-OPTIONS...: returns once the camera answers, non-zero (with its
-# log on stderr) when it did not start.
+# log on stderr) when it did not start. IP may carry more camera keys (10.77.2.1,onvif=only).
 start_camera() {
   local name=$1 ip=$2
   shift 2

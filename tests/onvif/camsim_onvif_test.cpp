@@ -26,6 +26,21 @@ TEST(CamsimOnvif, TakesTheRolePerCamera) {
               "");
 }
 
+// Answers leave from 3702 unless the ephemeral ports of some devices are asked for.
+TEST(CamsimOnvif, AnswersFrom3702UnlessToldOtherwise) {
+    const auto port = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--loopback-only", "--camera", "ip=127.0.0.5,onvif=only"});
+        return camsim::ParseOptions(args);
+    };
+    EXPECT_FALSE(port({}).options.behaviour.onvifEphemeralPort);
+    EXPECT_FALSE(port({"--onvif-answer-port", "3702"}).options.behaviour.onvifEphemeralPort);
+    EXPECT_TRUE(port({"--onvif-answer-port=ephemeral"}).options.behaviour.onvifEphemeralPort);
+    for (const char* bad : {"0", "3703", "", "Ephemeral"})
+        EXPECT_NE(port({"--onvif-answer-port", bad}).error.find("--onvif-answer-port"),
+                  std::string::npos)
+            << bad;
+}
+
 TEST(CamsimOnvif, ItsMessagesReadBackAsSent) {
     camsim::CameraSettings camera;
     camera.id = "OV1";

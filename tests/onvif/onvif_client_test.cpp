@@ -167,6 +167,57 @@ TEST(OnvifWatch, HelloAddsByeRemoves) {
     close(sender);
 }
 
+// The probe socket holds its fixed port alone: a second client asking for the same port (a
+// second Orvane through the same adapter) takes another, says so, and still hears the matches
+// to its own probes, as the first hears its own.
+TEST(OnvifClient, ASecondClientOnTheProbePortTakesAnotherAndBothHearTheirMatches) {
+    std::uint16_t responderPort = 0;
+    const int responder = BindLoopback(SOCK_DGRAM, responderPort);
+    timeval wait{2, 0};
+    setsockopt(responder, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::uint16_t probePort = 0;
+    close(BindLoopback(SOCK_DGRAM, probePort));
+    OnvifEndpoints where = OnvifOnLoopback(responderPort, 0);
+    where.source.sin_port = htons(probePort);
+
+    OnvifDiscovery clients[2];
+    Heard heard[2];
+    std::string error;
+    for (int i : {0, 1}) {
+        ASSERT_TRUE(clients[i].Open(where, error)) << error;
+        clients[i].Start([&heard, i](const DiscoveryMessage& message) { heard[i].Add(message); });
+    }
+    EXPECT_EQ(clients[0].Notice(), "");
+    EXPECT_NE(clients[1].Notice().find("UDP port " + std::to_string(probePort) + " on 127.0.0.1"),
+              std::string::npos)
+        << clients[1].Notice();
+    EXPECT_NE(clients[1].Notice().find("port 3702"), std::string::npos) << clients[1].Notice();
+
+    for (int i : {0, 1}) {
+        ASSERT_TRUE(clients[i].Probe());
+        std::vector<char> buffer(kOnvifMaxDatagram);
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n = recvfrom(responder, buffer.data(), buffer.size(), 0,
+                                   reinterpret_cast<sockaddr*>(&from), &length);
+        ASSERT_GT(n, 0);
+        const auto probe = ReadDiscoveryMessage(std::span(buffer.data(), std::size_t(n)));
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(ntohs(from.sin_port) == probePort, i == 0) << "client " << i;
+        const std::string match = onvif_samples::ProbeMatches(
+            probe->messageId, "urn:uuid:cam-" + std::to_string(i), "http://127.0.0.8/onvif", "");
+        sendto(responder, match.data(), match.size(), 0, reinterpret_cast<const sockaddr*>(&from),
+               sizeof from);
+    }
+    for (int i : {0, 1}) {
+        const auto messages = heard[i].WaitFor(1);
+        ASSERT_EQ(messages.size(), 1u) << "client " << i;
+        EXPECT_EQ(messages[0].devices.at(0).endpoint, "urn:uuid:cam-" + std::to_string(i));
+    }
+    for (OnvifDiscovery& client : clients) client.Stop();
+    close(responder);
+}
+
 TEST(OnvifClient, SendsOnlyToTheGroupOrLoopback) {
     OnvifEndpoints elsewhere = OnvifOnLoopback(3702, 3702);
     inet_pton(AF_INET, "192.0.2.1", &elsewhere.probeTo.sin_addr);

@@ -76,6 +76,8 @@ struct Behaviour {
     std::vector<AccessPoint> survey;
     bool badReplyProof = false;  // sign command replies with a wrong key
     bool forgeRefusals = false;  // only answer commands seen for its ids with an unproven 401
+    // WS-Discovery sent from a fresh ephemeral port each time instead of 3702.
+    bool onvifEphemeralPort = false;
     AuthMode auth = AuthMode::Basic;
 };
 

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<OnvifResponder> onvif;
     if (!options.loopbackOnly && OnvifResponder::Needed(cameraSet)) {
-        onvif = std::make_unique<OnvifResponder>(cameraSet, options.interface);
+        onvif = std::make_unique<OnvifResponder>(cameraSet, options.interface,
+                                                 options.behaviour.onvifEphemeralPort);
         if (!onvif->Open(error)) return Fail(error);
         onvif->Start();
     }

@@ -32,8 +32,8 @@ bool AsksForUs(const DiscoveryMessage& probe) {
 
 }  // namespace
 
-OnvifResponder::OnvifResponder(CameraSet& cameras, std::string interface)
-    : cameras_(cameras), interface_(std::move(interface)) {
+OnvifResponder::OnvifResponder(CameraSet& cameras, std::string interface, bool ephemeralPort)
+    : cameras_(cameras), interface_(std::move(interface)), sourcePort_(ephemeralPort ? 0 : kPort) {
     for (size_t i = 0; i < cameras.Size(); ++i)
         if (cameras.Get(i).settings.onvif != OnvifRole::None) onvif_.push_back(i);
 }
@@ -113,14 +113,18 @@ void OnvifResponder::Loop() {
     }
 }
 
-// A socket per message, bound to the camera's address as it is now (our search may move it).
+// A socket per message, bound to the camera's address as it is now (our search may move it):
+// each camera answers from its own address also when several share the namespace. Port 3702 is
+// WS-Discovery's shared port (listeners on the group, other programs), hence SO_REUSEADDR.
 void OnvifResponder::SendFrom(const CameraSettings& camera, const sockaddr_in& to,
                               const std::string& text) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
-    const sockaddr_in source = Ipv4Endpoint(camera.ip.c_str(), 0);
+    const sockaddr_in source = Ipv4Endpoint(camera.ip.c_str(), sourcePort_);
     const int ttl = 1;
     const int off = 0;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &source.sin_addr, sizeof source.sin_addr);
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
     setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &off, sizeof off);

@@ -1,7 +1,8 @@
 // The WS-Discovery side of the cameras configured as ONVIF (onvif=also or only): a Hello for
 // each when camsim starts, a ProbeMatch from each to every Probe heard on
 // 239.255.255.250:3702 that asks for video transmitters or devices, and a Bye for each when
-// camsim ends. Answers leave from the camera's own address through the lab adapter.
+// camsim ends. Everything leaves from the camera's own address through the lab adapter, from
+// port 3702 as most devices send it, or from a fresh ephemeral port each time as some do.
 #pragma once
 
 #include <netinet/in.h>
@@ -18,7 +19,8 @@ namespace camsim {
 class OnvifResponder {
 public:
     // interface: the lab adapter everything leaves through; empty to follow the routes.
-    OnvifResponder(CameraSet& cameras, std::string interface);
+    // ephemeralPort: send from a port the system chooses for each message instead of 3702.
+    OnvifResponder(CameraSet& cameras, std::string interface, bool ephemeralPort);
     ~OnvifResponder();
     OnvifResponder(const OnvifResponder&) = delete;
     OnvifResponder& operator=(const OnvifResponder&) = delete;
@@ -39,6 +41,7 @@ private:
 
     CameraSet& cameras_;
     std::string interface_;
+    uint16_t sourcePort_;
     std::vector<size_t> onvif_;  // the cameras that answer WS-Discovery
     int listener_ = -1;
     std::thread thread_;

@@ -133,6 +133,10 @@ bool Parser::ApplyOption(const std::string& name, const std::string& value, bool
         auto found = outcomes.find(value);
         if (found == outcomes.end()) return Fail("--wifi-check takes success, failure or error");
         b.wifiCheck = found->second;
+    } else if (name == "onvif-answer-port") {
+        if (value != "3702" && value != "ephemeral")
+            return Fail("--onvif-answer-port takes 3702 or ephemeral");
+        b.onvifEphemeralPort = value == "ephemeral";
     } else if (name == "auth") {
         static const std::map<std::string, AuthMode> modes = {{"basic", AuthMode::Basic},
                                                               {"digest", AuthMode::Digest},
@@ -363,7 +367,9 @@ Behaviour (for tests):
 
 WS-Discovery (cameras with onvif=also or only): answers Probes on 239.255.255.250:3702 with a
 ProbeMatch (XAddrs http://IP:PORT/onvif/device_service, scopes name, hardware and location),
-sends a Hello when camsim starts and a Bye when it ends.
+sends a Hello when camsim starts and a Bye when it ends, each from the camera's address.
+  --onvif-answer-port P the port all of that leaves from: 3702 (default, as most devices) or
+                        ephemeral (a fresh port the system chooses each time, as some devices)
 
 Web port: "/" shows a small page; "/cgi-bin/hi3510/param.cgi?cmd=..." takes getnetattr,
 getwirelessattr, searchwireless, setwirelessattr, chkwirelessattr and getchkwireless with

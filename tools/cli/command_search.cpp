@@ -61,8 +61,8 @@ int RunSearch(Arguments& arguments) {
     if (seconds > 0) rounds.seconds = seconds;
     OnvifListing listing;
     if (onvif) {
-        for (const std::string& failure : listing.Open(session->Adapters()))
-            std::fprintf(stderr, "orvane-cli search: no ONVIF search on %s\n", failure.c_str());
+        for (const std::string& warning : listing.Open(session->Adapters()))
+            std::fprintf(stderr, "orvane-cli search: %s\n", warning.c_str());
         rounds.alongside = [&listing] { listing.Probe(); };
     }
     // A device is printed when it first answers, and again when a later answer changes its

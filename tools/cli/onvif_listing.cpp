@@ -6,18 +6,20 @@
 #include "tools/cli/output_fields.h"
 
 std::vector<std::string> OnvifListing::Open(const std::vector<AdapterEntry>& adapters) {
-    std::vector<std::string> failures;
+    std::vector<std::string> warnings;
     for (const AdapterEntry& adapter : adapters) {
         const std::string name = FieldText(adapter.description);
         const std::string address = FieldText(adapter.addressBlock.address[0]);
         std::string error;
         auto watch = OpenOnvifWatch(address, nullptr, error);
-        if (watch)
-            m_watches.push_back({name, std::move(watch)});
-        else
-            failures.push_back(name + ": " + error);
+        if (!watch) {
+            warnings.push_back("no ONVIF search on " + name + ": " + error);
+            continue;
+        }
+        if (!watch->Notice().empty()) warnings.push_back(name + ": " + watch->Notice());
+        m_watches.push_back({name, std::move(watch)});
     }
-    return failures;
+    return warnings;
 }
 
 void OnvifListing::Probe() {

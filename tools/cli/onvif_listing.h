@@ -19,8 +19,8 @@ public:
         std::string adapter;  // the adapter it was heard on
     };
 
-    // Opens a watch on the first address of every adapter; returns the adapters where none
-    // could be opened, with the reason, for a warning.
+    // Opens a watch on the first address of every adapter; returns warnings: the adapters where
+    // none could be opened, with the reason, and those whose probes leave from another port.
     std::vector<std::string> Open(const std::vector<AdapterEntry>& adapters);
     // Sends a Probe on every adapter.
     void Probe();
