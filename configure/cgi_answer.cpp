@@ -2,7 +2,7 @@
 
 #include "base/ascii_text.h"
 #include "base/settings.h"
-#include "configure/http_answer.h"
+#include "http/http_answer.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "base/debug_trace.h"
 #include "configure/cgi_answer.h"
-#include "configure/cgi_connection.h"
 #include "configure/cgi_records.h"
-#include "configure/http_answer.h"
-#include "configure/http_auth.h"
+#include "http/http_answer.h"
+#include "http/http_auth.h"
+#include "http/http_connection.h"
 
 namespace {
 

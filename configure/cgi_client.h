@@ -13,11 +13,11 @@
 // else with Basic. So the password crosses the network in clear only for cameras that know
 // nothing better.
 
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "http/http_connection.h"
 
 // The camera's wired network attributes (cmd=getnetattr).
 struct NetAttr {
@@ -51,44 +51,6 @@ struct WirelessAccessPoint {
     char wauth[64];
     char wenc[64];
     char wchannel[64];
-};
-
-// Far above any survey (a hundred networks take some 20 KB); a larger answer fails the call
-// rather than being cut.
-inline constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
-
-// Why the last call of a client failed.
-enum class CgiFailure {
-    kNone,
-    kArguments,     // a record or an argument was missing, or port 0: nothing was sent
-    kUnreachable,   // no such host, no connection within 1000 ms, or the request could not go out
-    kNoAnswer,      // connected, but the answer did not arrive (time-out or closed empty)
-    kRefused,       // the camera answered 401: wrong account
-    kRejected,      // the camera answered, but not with an accepted answer ("[Error]", status...)
-    kTooLarge,      // the answer passed kMaxAnswerBytes
-    kCancelled,     // the caller's CgiCancel was set
-    kCheckFailed,   // GetCheckWireless: the camera's check result was not 1
-    kDeadline,      // the call ran past its deadline (CgiCallDeadlineMs): a camera that drips
-    kBadChallenge,  // the camera's 401 asks for the account with control characters: not answered
-};
-
-// However a camera drips its answer, a call (its connections, the second request after a 401
-// included) ends by this many milliseconds after it began, with kDeadline: room for three full
-// waits of `timeoutMs` (the 401, the head, the body) and the connections.
-constexpr long long CgiCallDeadlineMs(int timeoutMs) {
-    return 3LL * (timeoutMs > 0 ? timeoutMs : 0) + 2000;
-}
-
-// Lets another thread end the calls of every client that holds it: each wait of a call looks at
-// it at least every 50 ms, so a cancelled call returns -1 within about 100 ms.
-class CgiCancel {
-public:
-    void Cancel() { m_cancelled.store(true); }
-    void Reset() { m_cancelled.store(false); }
-    bool IsCancelled() const { return m_cancelled.load(); }
-
-private:
-    std::atomic<bool> m_cancelled{false};
 };
 
 class CCgiClient {

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "base/ascii_text.h"
-#include "configure/http_answer.h"
 #include "fuzz_check.h"
+#include "http/http_answer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "cgi_handler.h"
 #include "configure/cgi_answer.h"
-#include "configure/http_answer.h"
 #include "fuzz_check.h"
+#include "http/http_answer.h"
 #include "http_request.h"
 
 namespace {

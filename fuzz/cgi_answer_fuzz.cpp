@@ -12,9 +12,9 @@
 #include "base/text_codec.h"
 #include "configure/cgi_answer.h"
 #include "configure/cgi_records.h"
-#include "configure/http_answer.h"
-#include "configure/http_auth.h"
 #include "fuzz_check.h"
+#include "http/http_answer.h"
+#include "http/http_auth.h"
 
 namespace {
 

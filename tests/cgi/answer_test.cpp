@@ -5,7 +5,7 @@
 #include <string>
 
 #include "configure/cgi_answer.h"
-#include "configure/http_answer.h"
+#include "http/http_answer.h"
 
 namespace {
 

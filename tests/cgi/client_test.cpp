@@ -9,7 +9,7 @@
 
 #include "base/text_field.h"
 #include "configure/cgi_client.h"
-#include "configure/http_auth.h"
+#include "http/http_auth.h"
 #include "tests/cgi/http_fixture.h"
 
 namespace {

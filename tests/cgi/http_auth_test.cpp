@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "configure/http_auth.h"
+#include "http/http_auth.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "configure/http_auth.h"
+#include "http/http_auth.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

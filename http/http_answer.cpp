@@ -1,4 +1,4 @@
-#include "configure/http_answer.h"
+#include "http/http_answer.h"
 
 #include <algorithm>
 #include <charconv>

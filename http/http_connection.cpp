@@ -1,4 +1,4 @@
-#include "configure/cgi_connection.h"
+#include "http/http_connection.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
