@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/text_codec.h"
+#include "onvif/xml_bounds.h"
 
 namespace {
 
@@ -110,34 +111,6 @@ std::optional<std::vector<std::string>> List(pugi::xml_node node, std::size_t ma
     return items;
 }
 
-// Refuses a DOCTYPE anywhere and bounds depth, elements and attributes, without recursion.
-bool WithinBounds(const pugi::xml_document& document) {
-    std::size_t elements = 0;
-    std::size_t attributes = 0;
-    std::size_t depth = 1;  // of the top-level nodes
-    pugi::xml_node node = document.first_child();
-    while (node) {
-        if (node.type() == pugi::node_doctype) return false;
-        if (node.type() == pugi::node_element) {
-            if (++elements > kOnvifMaxElements) return false;
-            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-                if (++attributes > kOnvifMaxAttributes) return false;
-        }
-        if (node.first_child()) {
-            if (++depth > kOnvifMaxDepth) return false;
-            node = node.first_child();
-            continue;
-        }
-        while (node != document && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-        }
-        if (node == document) return true;
-        node = node.next_sibling();
-    }
-    return true;
-}
-
 std::optional<OnvifDevice> ReadDevice(pugi::xml_node item) {
     OnvifDevice device;
     const pugi::xml_node reference = Child(item, kAddressing, "EndpointReference");
@@ -179,34 +152,14 @@ std::optional<OnvifDevice> ReadDevice(pugi::xml_node item) {
     return device;
 }
 
-// pugixml keeps texts as C strings: a zero character, written as such or as a character
-// reference, would end a field early unseen. XML allows neither, so such a datagram is refused.
-bool HoldsZeroCharacter(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) return true;
-    for (std::size_t at = text.find("&#"); at != std::string_view::npos;
-         at = text.find("&#", at + 2)) {
-        std::size_t i = at + 2;
-        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-        if (hex) ++i;
-        const std::size_t digits = i;
-        while (i < text.size() && text[i] == '0') ++i;
-        if (i > digits && i < text.size() && text[i] == ';') return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<DiscoveryMessage> ReadDiscoveryMessage(std::span<const char> datagram) {
     if (datagram.empty() || datagram.size() > kOnvifMaxDatagram) return std::nullopt;
-    if (HoldsZeroCharacter(std::string_view(datagram.data(), datagram.size()))) return std::nullopt;
     pugi::xml_document document;
-    // parse_doctype keeps a DOCTYPE as a node, so that it can be seen and refused; pugixml
-    // expands no entity beyond the five predefined ones and character references anyway.
-    const unsigned options = pugi::parse_default | pugi::parse_doctype;
-    if (!document.load_buffer(datagram.data(), datagram.size(), options, pugi::encoding_utf8))
+    if (!LoadBoundedXml(document, std::string_view(datagram.data(), datagram.size()),
+                        {kOnvifMaxDepth, kOnvifMaxElements, kOnvifMaxAttributes}))
         return std::nullopt;
-    if (!WithinBounds(document)) return std::nullopt;
 
     const pugi::xml_node envelope = document.document_element();
     if (!Is(envelope, kSoap, "Envelope")) return std::nullopt;

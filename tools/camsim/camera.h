@@ -27,6 +27,8 @@ struct CameraSettings {
     std::string user = "admin";
     std::string password;
     OnvifRole onvif = OnvifRole::None;
+    // The ONVIF scopes a client may change, besides the name.
+    std::vector<std::string> scopes = {"onvif://www.onvif.org/location/lab"};
 };
 
 // The camera's own wireless settings as the CGI program reads and writes them.
@@ -53,6 +55,9 @@ struct SimCamera {
     WifiSettings wifi;
     bool wifiCheckRan = false;  // the last chkwirelessattr was accepted
     NonceRing nonces;           // of the Digest challenges handed out
+    // Of the ONVIF security tokens taken: a token is good for a few minutes either way of the
+    // device's clock, and a client makes one per request.
+    NonceRing tokenNonces{4096};
 };
 
 enum class WifiCheckOutcome { Success, Failure, Error };
@@ -79,6 +84,9 @@ struct Behaviour {
     // WS-Discovery sent from a fresh ephemeral port each time instead of 3702.
     bool onvifEphemeralPort = false;
     AuthMode auth = AuthMode::Basic;
+    int onvifClockOffsetSeconds = 0;  // the ONVIF device clock, set off on purpose
+    int onvifRebootMs = 3000;         // how long a camera's web port is away after SystemReboot
+    bool onvifNonceReuse = false;     // take an ONVIF token's nonce more than once
 };
 
 }  // namespace camsim

@@ -63,16 +63,14 @@ std::optional<std::string> CameraControl::LeaseAddress(size_t camera) const {
     return std::nullopt;
 }
 
-CommandStatus CameraControl::SetNetwork(size_t camera, const NetworkChange& change) {
-    const CameraSettings before = cameras_.Get(camera).settings;
-    NetworkChange target = change;
-    if (change.dhcp) {
+CommandStatus CameraControl::CheckNetwork(size_t camera, NetworkChange& target) const {
+    if (target.dhcp) {
         if (!pool_) return CommandStatus::Failed;  // no DHCP server answers on this network
         auto leased = LeaseAddress(camera);
         if (!leased) return CommandStatus::Failed;
         target.ip = *leased;
         target.mask = pool_->mask;
-        target.gateway = pool_->gateway.empty() ? before.gateway : pool_->gateway;
+        if (!pool_->gateway.empty()) target.gateway = pool_->gateway;
     }
     auto ip = ParseIpv4(target.ip);
     auto prefix = PrefixOf(target.mask);
@@ -81,6 +79,18 @@ CommandStatus CameraControl::SetNetwork(size_t camera, const NetworkChange& chan
     target.ip = FormatIpv4(*ip);  // one spelling: "010.0.0.1" and "10.0.0.1" are one address
     target.mask = FormatIpv4(*ParseIpv4(target.mask));
     if (cameras_.AddressInUse(target.ip, camera)) return CommandStatus::BadValue;
+    return CommandStatus::Done;
+}
+
+CommandStatus CameraControl::SetNetwork(size_t camera, const NetworkChange& change) {
+    const CameraSettings before = cameras_.Get(camera).settings;
+    NetworkChange target = change;
+    // A DHCP camera keeps its gateway when the pool gives none.
+    if (change.dhcp) target.gateway = before.gateway;
+    if (const CommandStatus checked = CheckNetwork(camera, target); checked != CommandStatus::Done)
+        return checked;
+    auto ip = ParseIpv4(target.ip);
+    auto prefix = PrefixOf(target.mask);
 
     // The new address first, then the web port on it, and only then is the old one given up,
     // so a failure leaves the camera where it was.

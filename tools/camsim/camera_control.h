@@ -32,6 +32,9 @@ public:
     bool Start(std::string& error);
 
     CommandStatus SetNetwork(size_t camera, const NetworkChange& change);
+    // The checks of SetNetwork alone: Done with `change` as SetNetwork would carry it out (the
+    // address leased for DHCP, addresses in one spelling), else why it would not be.
+    CommandStatus CheckNetwork(size_t camera, NetworkChange& change) const;
     CommandStatus SetPort(size_t camera, const std::string& portText);
     CommandStatus SetName(size_t camera, const std::string& name);
 

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     }
     WebServer web(cameraSet, options.behaviour);
     CameraControl control(cameraSet, web, addresses.get(), options.dhcpPool);
+    web.SetControl(&control);
     if (!control.Start(error)) return Fail(error);
     web.Start();
 

@@ -11,9 +11,6 @@ namespace camsim {
 
 namespace {
 
-constexpr const char* kHardware = "CamSim-ONVIF";
-constexpr const char* kLocation = "lab";
-
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t seed) {
     std::uint64_t hash = seed;
     for (unsigned char c : text) {
@@ -24,10 +21,12 @@ std::uint64_t Fnv1a(const std::string& text, std::uint64_t seed) {
 }
 
 std::string Scopes(const CameraSettings& camera) {
-    return "onvif://www.onvif.org/type/video_encoder onvif://www.onvif.org/Profile/Streaming "
-           "onvif://www.onvif.org/name/" +
-           PercentEncode(camera.name) + " onvif://www.onvif.org/hardware/" + kHardware +
-           " onvif://www.onvif.org/location/" + kLocation;
+    std::string scopes =
+        "onvif://www.onvif.org/type/video_encoder onvif://www.onvif.org/Profile/Streaming "
+        "onvif://www.onvif.org/name/" +
+        PercentEncode(camera.name) + " onvif://www.onvif.org/hardware/" + kOnvifHardware;
+    for (const std::string& scope : camera.scopes) scopes += " " + MarkupEscape(scope);
+    return scopes;
 }
 
 std::string XAddrs(const CameraSettings& camera) {

@@ -7,6 +7,9 @@
 
 namespace camsim {
 
+// The hardware the cameras name in their scopes and as their model.
+constexpr const char* kOnvifHardware = "CamSim-ONVIF";
+
 // The camera's lasting endpoint address, "urn:uuid:..." made from its id.
 std::string OnvifEndpoint(const CameraSettings& camera);
 

@@ -45,9 +45,9 @@ private:
 };
 
 // Options that take no argument.
-const std::set<std::string> kFlags = {"help",          "version",           "loopback-only",
-                                      "cgi-error",     "connected-by-wifi", "bad-reply-proof",
-                                      "forge-refusals"};
+const std::set<std::string> kFlags = {"help",           "version",           "loopback-only",
+                                      "cgi-error",      "connected-by-wifi", "bad-reply-proof",
+                                      "forge-refusals", "onvif-nonce-reuse"};
 
 ParsedOptions Parser::Run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -123,6 +123,15 @@ bool Parser::ApplyOption(const std::string& name, const std::string& value, bool
         b.badReplyProof = true;
     } else if (name == "forge-refusals") {
         b.forgeRefusals = true;
+    } else if (name == "onvif-clock-offset") {
+        // Up to ten years either way: a camera out of the box may think it is 1970 or 2038.
+        auto seconds = ParseDecimal(value, -315360000, 315360000);
+        if (!seconds) return Fail("--onvif-clock-offset takes seconds, -315360000 to 315360000");
+        b.onvifClockOffsetSeconds = static_cast<int>(*seconds);
+    } else if (name == "onvif-nonce-reuse") {
+        b.onvifNonceReuse = true;
+    } else if (name == "onvif-reboot-delay") {
+        return milliseconds(b.onvifRebootMs);
     } else if (name == "wifi-network") {
         return AddNetwork(value);
     } else if (name == "wifi-check") {
@@ -370,6 +379,17 @@ ProbeMatch (XAddrs http://IP:PORT/onvif/device_service, scopes name, hardware an
 sends a Hello when camsim starts and a Bye when it ends, each from the camera's address.
   --onvif-answer-port P the port all of that leaves from: 3702 (default, as most devices) or
                         ephemeral (a fresh port the system chooses each time, as some devices)
+
+ONVIF device service (the same cameras, SOAP 1.2 POST to /onvif/device_service on the web
+port): GetSystemDateAndTime (no account), GetDeviceInformation, GetNetworkInterfaces,
+GetNetworkDefaultGateway, GetNetworkProtocols, GetHostname, GetScopes, SetNetworkInterfaces,
+SetNetworkDefaultGateway, SetNetworkProtocols, SetScopes, AddScopes, RemoveScopes and
+SystemReboot, with a WS-Security UsernameToken (password digest) or HTTP Digest.
+  --onvif-clock-offset S  the device clock runs S seconds off (negative: behind); tokens are
+                        taken within 5 minutes of it
+  --onvif-nonce-reuse    take a token's nonce again (by default each is taken once), as many
+                        devices do and clients that keep one token for a session need
+  --onvif-reboot-delay MS after SystemReboot the web port is away MS milliseconds (default 3000)
 
 Web port: "/" shows a small page; "/cgi-bin/hi3510/param.cgi?cmd=..." takes getnetattr,
 getwirelessattr, searchwireless, setwirelessattr, chkwirelessattr and getchkwireless with

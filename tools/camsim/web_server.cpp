@@ -9,9 +9,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "cgi_handler.h"
+#include "decimal.h"
+#include "onvif_device_service.h"
 
 namespace camsim {
 
@@ -22,6 +26,7 @@ constexpr int kHeadTimeoutMs = 5000;  // a client that dawdles over its request 
 constexpr int kSliceMs = 100;         // how often a waiting connection looks at the stop flag
 constexpr int kDrainMs = 200;
 constexpr size_t kMaxDrainBytes = 64 * 1024;
+constexpr int kFollowUpWaitMs = 1000;  // for the client to take an answer before the camera moves
 
 using Clock = std::chrono::steady_clock;
 
@@ -40,6 +45,11 @@ bool SendAll(int fd, const std::string& text) {
         sent += static_cast<size_t>(n);
     }
     return true;
+}
+
+std::string PlainAnswer(int status, std::string_view reason) {
+    return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
 }  // namespace
@@ -174,13 +184,17 @@ void WebServer::Serve(int connection, size_t camera) {
         }
     }
     std::string answer;
-    if (headEnd != std::string::npos) {
-        if (auto request = ParseRequestHead(std::string_view(head).substr(0, headEnd)))
-            answer = cameras_.With(
-                camera, [&](SimCamera& cam) { return AnswerRequest(*request, cam, behaviour_); });
-        else
-            answer = AnswerMalformed();
-    } else if (tooLarge) {
+    std::optional<HttpRequest> request;
+    if (headEnd != std::string::npos)
+        request = ParseRequestHead(std::string_view(head).substr(0, headEnd));
+    if (request && control_ && request->method == "POST" &&
+        TargetPath(request->target) == kOnvifDevicePath &&
+        cameras_.Get(camera).settings.onvif != OnvifRole::None) {
+        ServeOnvif(connection, camera, *request, head.substr(headEnd));
+    } else if (request) {
+        answer = cameras_.With(
+            camera, [&](SimCamera& cam) { return AnswerRequest(*request, cam, behaviour_); });
+    } else if (headEnd != std::string::npos || tooLarge) {
         answer = AnswerMalformed();
     }
     if (!answer.empty() && Pause(behaviour_.httpDelayMs) && SendAll(connection, answer) &&
@@ -207,6 +221,68 @@ void WebServer::Serve(int connection, size_t camera) {
     }
     close(connection);
     --connections_;
+}
+
+void WebServer::ServeOnvif(int connection, size_t camera, const HttpRequest& request,
+                           std::string body) {
+    const auto length = request.Header("Content-Length");
+    if (!length || request.Header("Transfer-Encoding")) {
+        SendAll(connection, PlainAnswer(411, "Length Required"));
+        return;
+    }
+    const auto size = ParseDecimal(*length, 0, static_cast<long>(kMaxSoapBytes));
+    if (!size) {
+        SendAll(connection, PlainAnswer(413, "Content Too Large"));
+        return;
+    }
+    const auto expected = static_cast<size_t>(*size);
+    const auto expect = request.Header("Expect");
+    if (expect && EqualsIgnoreCase(*expect, "100-continue") && body.size() < expected)
+        SendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n");
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kHeadTimeoutMs);
+    char chunk[4096];
+    while (!stopping_ && body.size() < expected && MillisecondsLeft(deadline) > 0) {
+        pollfd pfd{connection, POLLIN, 0};
+        if (poll(&pfd, 1, std::min(MillisecondsLeft(deadline), kSliceMs)) <= 0) continue;
+        const ssize_t n = recv(connection, chunk, sizeof chunk, 0);
+        if (n <= 0) return;
+        body.append(chunk, static_cast<size_t>(n));
+    }
+    if (body.size() < expected) return;  // the client gave up, or camsim ends
+    body.resize(expected);
+    const OnvifReply reply = AnswerOnvifRequest(request, body, cameras_, camera, *control_,
+                                                behaviour_, OnvifDeviceClock(behaviour_));
+    if (!Pause(behaviour_.httpDelayMs) || !SendAll(connection, reply.answer)) return;
+    const OnvifFollowUp& followUp = reply.followUp;
+    if (!followUp.network && !followUp.port && !followUp.reboot) return;
+    // The answer first: wait (briefly) until the client has it and closes, then move.
+    shutdown(connection, SHUT_WR);
+    const auto closed = Clock::now() + std::chrono::milliseconds(kFollowUpWaitMs);
+    while (!stopping_ && MillisecondsLeft(closed) > 0) {
+        pollfd pfd{connection, POLLIN, 0};
+        if (poll(&pfd, 1, std::min(MillisecondsLeft(closed), kSliceMs)) > 0 &&
+            recv(connection, chunk, sizeof chunk, 0) <= 0)
+            break;
+    }
+    ApplyOnvifFollowUp(*control_, camera, followUp);
+    if (followUp.reboot) Restart(camera, behaviour_.onvifRebootMs);
+}
+
+void WebServer::Restart(size_t camera, int milliseconds) {
+    int old;
+    {
+        std::lock_guard lock(mutex_);
+        old = listeners_[camera];
+        listeners_[camera] = -1;
+    }
+    Wake();
+    if (old >= 0) close(old);
+    if (!Pause(milliseconds)) return;
+    const CameraSettings s = cameras_.Get(camera).settings;
+    std::string error;
+    if (!Listen(camera, s.ip, s.port, error))
+        std::fprintf(stderr, "camsim: %s: web port not back after the reboot: %s\n", s.id.c_str(),
+                     error.c_str());
 }
 
 }  // namespace camsim

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "camera_set.h"
+#include "http_request.h"
 
 namespace camsim {
+
+class CameraControl;
 
 class WebServer {
 public:
@@ -24,17 +27,27 @@ public:
     // is bound. False with a reason in `error` when the address or port cannot be taken.
     bool Listen(size_t camera, const std::string& ip, uint16_t port, std::string& error);
 
+    // Where the ONVIF device service carries out its changes; without it the service is not
+    // served (set before Start).
+    void SetControl(CameraControl* control) { control_ = control; }
+
     void Start();
     void Stop();
 
 private:
     void AcceptLoop();
     void Serve(int connection, size_t camera);
+    // The answer of the ONVIF device service to a POST whose head is `request`; `pending` holds
+    // what was read past the head. Runs the change the answer announced only once it is sent.
+    void ServeOnvif(int connection, size_t camera, const HttpRequest& request, std::string pending);
+    // A reboot: the camera's web port is away for `milliseconds`, then back where it was.
+    void Restart(size_t camera, int milliseconds);
     void Wake();
     bool Pause(int milliseconds) const;  // false when stopping
 
     CameraSet& cameras_;
     const Behaviour& behaviour_;
+    CameraControl* control_ = nullptr;
     std::mutex mutex_;
     std::vector<int> listeners_;  // per camera; -1 when it has none
     int wakePipe_[2] = {-1, -1};
