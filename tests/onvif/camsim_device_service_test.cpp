@@ -293,9 +293,10 @@ TEST_F(DeviceService, SetsChangeTheCamera) {
     EXPECT_FALSE(address.followUp.network->dhcp);
     EXPECT_EQ(Settings().ip, "127.0.0.5");  // not before the answer is sent
 
+    // As onvif-util writes it: the parameters in the schema's namespace.
     const OnvifReply dhcp = Call(
-        "<tds:SetNetworkInterfaces><tds:InterfaceToken>eth0</tds:InterfaceToken>"
-        "<tds:NetworkInterface><tt:IPv4><tt:DHCP>true</tt:DHCP></tt:IPv4></tds:NetworkInterface>"
+        "<tds:SetNetworkInterfaces><tt:InterfaceToken>eth0</tt:InterfaceToken>"
+        "<tt:NetworkInterface><tt:IPv4><tt:DHCP>true</tt:DHCP></tt:IPv4></tt:NetworkInterface>"
         "</tds:SetNetworkInterfaces>");
     ASSERT_TRUE(dhcp.followUp.network);
     EXPECT_TRUE(dhcp.followUp.network->dhcp);
@@ -364,10 +365,14 @@ TEST_F(DeviceService, BadValuesAndUnknownActionsGetTheFaultsDevicesSend) {
         std::string body;
         std::string codes;
     } cases[] = {
-        {"unknown action", "<tds:GetDNS/>", "env:Receiver/ter:ActionNotSupported"},
+        {"unknown action", "<tds:GetNTP/>", "env:Receiver/ter:ActionNotSupported"},
         {"another service",
-         "<trt:GetProfiles xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\"/>",
+         "<tev:GetEventProperties xmlns:tev=\"http://www.onvif.org/ver10/events/wsdl\"/>",
          "env:Receiver/ter:ActionNotSupported"},
+        {"another profile",
+         "<trt:GetProfile xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\"><trt:ProfileToken>"
+         "p9</trt:ProfileToken></trt:GetProfile>",
+         "env:Sender/ter:InvalidArgVal/ter:NoProfile"},
         {"not an address", manual("10.0.0.256", "24"),
          "env:Sender/ter:InvalidArgVal/ter:InvalidIPv4Address"},
         {"prefix 31", manual("10.0.0.1", "31"),

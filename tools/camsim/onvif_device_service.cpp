@@ -25,6 +25,8 @@ constexpr std::string_view kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
 constexpr std::string_view kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr std::string_view kDevice = "http://www.onvif.org/ver10/device/wsdl";
 constexpr std::string_view kSchema = "http://www.onvif.org/ver10/schema";
+constexpr std::string_view kMedia = "http://www.onvif.org/ver10/media/wsdl";
+constexpr std::string_view kProfileToken = "camsim";
 constexpr std::string_view kSecurity =
     "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
 constexpr std::string_view kUtility =
@@ -83,6 +85,19 @@ std::vector<pugi::xml_node> Children(pugi::xml_node parent, std::string_view uri
     return found;
 }
 
+// The parameters of an operation are elements of its service's namespace; some clients write
+// them in the schema's, which devices take too.
+std::vector<pugi::xml_node> Parameters(pugi::xml_node request, std::string_view name) {
+    std::vector<pugi::xml_node> found = Children(request, NamespaceOf(request), name);
+    if (found.empty()) found = Children(request, kSchema, name);
+    return found;
+}
+
+pugi::xml_node Parameter(pugi::xml_node request, std::string_view name) {
+    const auto found = Parameters(request, name);
+    return found.empty() ? pugi::xml_node() : found.front();
+}
+
 // The whole text of an element (every text and CDATA node), trimmed of XML blanks; nothing when
 // it is longer than a value can be, not UTF-8 or holds a control character.
 std::optional<std::string> Value(pugi::xml_node node) {
@@ -126,7 +141,7 @@ Fault InvalidValue(std::string reason, std::string detail = {}) {
 
 std::string Envelope(const std::string& body) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
-<env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope" xmlns:tds="http://www.onvif.org/ver10/device/wsdl" xmlns:tt="http://www.onvif.org/ver10/schema" xmlns:ter="http://www.onvif.org/ver10/error">
+<env:Envelope xmlns:env="http://www.w3.org/2003/05/soap-envelope" xmlns:tds="http://www.onvif.org/ver10/device/wsdl" xmlns:trt="http://www.onvif.org/ver10/media/wsdl" xmlns:tt="http://www.onvif.org/ver10/schema" xmlns:ter="http://www.onvif.org/ver10/error">
 <env:Body>)" +
            body + "</env:Body>\n</env:Envelope>\n";
 }
@@ -160,10 +175,10 @@ std::string Element(std::string_view name, std::string_view text) {
     return "<" + std::string(name) + ">" + MarkupEscape(text) + "</" + std::string(name) + ">";
 }
 
-std::string Ok(std::string_view operation, const std::string& content = {}) {
-    return HttpAnswer(200, "OK",
-                      Envelope("<tds:" + std::string(operation) + "Response>" + content +
-                               "</tds:" + std::string(operation) + "Response>"));
+// The answer of `operation` of the service with `prefix` (tds or trt).
+std::string Ok(std::string_view prefix, std::string_view operation, const std::string& content) {
+    const std::string name = std::string(prefix) + ":" + std::string(operation) + "Response";
+    return HttpAnswer(200, "OK", Envelope("<" + name + ">" + content + "</" + name + ">"));
 }
 
 std::string DateTime(DeviceTime time) {
@@ -230,7 +245,8 @@ Outcome GetSystemDateAndTime(Call& call) {
            "</tt:LocalDateTime></tds:SystemDateAndTime>";
 }
 
-// The device service alone: the camera has no media, imaging or event service to name.
+// The device service, and a media service at the same address that knows one empty profile:
+// ONVIF clients look for a profile before anything else (camsim sends no video).
 Outcome GetCapabilities(Call& call) {
     const CameraSettings& s = call.settings;
     const std::string xaddr =
@@ -247,7 +263,11 @@ Outcome GetCapabilities(Call& call) {
            "false</tt:OnboardKeyGeneration><tt:AccessPolicyConfig>false</tt:AccessPolicyConfig>"
            "<tt:X.509Token>false</tt:X.509Token><tt:SAMLToken>false</tt:SAMLToken>"
            "<tt:KerberosToken>false</tt:KerberosToken><tt:RELToken>false</tt:RELToken>"
-           "</tt:Security></tt:Device></tds:Capabilities>";
+           "</tt:Security></tt:Device><tt:Media>" +
+           Element("tt:XAddr", xaddr) +
+           "<tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast><tt:RTP_TCP>false"
+           "</tt:RTP_TCP><tt:RTP_RTSP_TCP>false</tt:RTP_RTSP_TCP></tt:StreamingCapabilities>"
+           "</tt:Media></tds:Capabilities>";
 }
 
 Outcome GetDeviceInformation(Call& call) {
@@ -290,6 +310,34 @@ Outcome GetNetworkProtocols(Call& call) {
            std::to_string(call.settings.port) + "</tt:Port></tds:NetworkProtocols>";
 }
 
+Outcome GetDNS(Call& call) {
+    const CameraSettings& s = call.settings;
+    const std::string server =
+        s.gateway.empty() ? std::string()
+                          : "<tt:Type>IPv4</tt:Type>" + Element("tt:IPv4Address", s.gateway);
+    const char* from = s.dhcp ? "DNSFromDHCP" : "DNSManual";
+    return "<tds:DNSInformation>" + Element("tt:FromDHCP", s.dhcp ? "true" : "false") +
+           (server.empty() ? std::string()
+                           : "<tt:" + std::string(from) + ">" + server + "</tt:" + from + ">") +
+           "</tds:DNSInformation>";
+}
+
+// The one profile, as the element `element` (trt:Profiles or trt:Profile).
+std::string Profile(const std::string& element) {
+    return "<trt:" + element + " token=\"" + std::string(kProfileToken) +
+           "\" fixed=\"true\"><tt:Name>camsim</tt:Name></trt:" + element + ">";
+}
+
+Outcome GetProfiles(Call&) {
+    return Profile("Profiles");
+}
+
+Outcome GetProfile(Call& call) {
+    if (Value(Parameter(call.request, "ProfileToken")) != kProfileToken)
+        return InvalidValue("no profile of that token", "NoProfile");
+    return Profile("Profile");
+}
+
 Outcome GetHostname(Call& call) {
     return "<tds:HostnameInformation><tt:FromDHCP>false</tt:FromDHCP>" +
            Element("tt:Name", Hostname(call.settings)) + "</tds:HostnameInformation>";
@@ -308,10 +356,10 @@ Outcome GetScopes(Call& call) {
 }
 
 Outcome SetNetworkInterfaces(Call& call) {
-    const auto token = Value(Child(call.request, kDevice, "InterfaceToken"));
+    const auto token = Value(Parameter(call.request, "InterfaceToken"));
     if (token != kInterfaceToken)
         return InvalidValue("no network interface of that token", "InvalidNetworkInterface");
-    const pugi::xml_node change = Child(call.request, kDevice, "NetworkInterface");
+    const pugi::xml_node change = Parameter(call.request, "NetworkInterface");
     if (const pugi::xml_node enabled = Child(change, kSchema, "Enabled");
         enabled && Boolean(enabled) != true)
         return InvalidValue("the interface cannot be disabled");
@@ -354,9 +402,9 @@ Outcome SetNetworkInterfaces(Call& call) {
 }
 
 Outcome SetNetworkDefaultGateway(Call& call) {
-    if (!Children(call.request, kDevice, "IPv6Address").empty())
+    if (!Parameters(call.request, "IPv6Address").empty())
         return InvalidValue("no IPv6 on this camera", "InvalidGatewayAddress");
-    const auto gateways = Children(call.request, kDevice, "IPv4Address");
+    const auto gateways = Parameters(call.request, "IPv4Address");
     if (gateways.size() > 1) return InvalidValue("one IPv4 gateway only", "InvalidGatewayAddress");
     std::string gateway;
     if (!gateways.empty()) {
@@ -371,7 +419,7 @@ Outcome SetNetworkDefaultGateway(Call& call) {
 
 Outcome SetNetworkProtocols(Call& call) {
     std::optional<uint16_t> httpPort;
-    for (pugi::xml_node protocol : Children(call.request, kDevice, "NetworkProtocols")) {
+    for (pugi::xml_node protocol : Parameters(call.request, "NetworkProtocols")) {
         const auto name = Value(Child(protocol, kSchema, "Name"));
         const auto enabled = Boolean(Child(protocol, kSchema, "Enabled"));
         const auto ports = Children(protocol, kSchema, "Port");
@@ -406,7 +454,7 @@ bool IsNameScope(const std::string& scope) {
 // The scope items of the request: URIs without blanks.
 std::optional<std::vector<std::string>> ScopeItems(Call& call, std::string_view element) {
     std::vector<std::string> items;
-    for (pugi::xml_node node : Children(call.request, kDevice, element)) {
+    for (pugi::xml_node node : Parameters(call.request, element)) {
         auto item = Value(node);
         if (!item || item->empty() || item->size() > kMaxScopeBytes ||
             item->find_first_of(" \t\r\n") != std::string::npos)
@@ -496,26 +544,38 @@ Outcome SystemReboot(Call& call) {
 struct Operation {
     Outcome (*run)(Call&);
     bool needsAccount;
+    std::string_view prefix = "tds";
 };
 
-const std::map<std::string_view, Operation>& Operations() {
-    static const std::map<std::string_view, Operation> operations = {
-        {"GetSystemDateAndTime", {GetSystemDateAndTime, false}},
-        {"GetCapabilities", {GetCapabilities, true}},
-        {"GetDeviceInformation", {GetDeviceInformation, true}},
-        {"GetNetworkInterfaces", {GetNetworkInterfaces, true}},
-        {"GetNetworkDefaultGateway", {GetNetworkDefaultGateway, true}},
-        {"GetNetworkProtocols", {GetNetworkProtocols, true}},
-        {"GetHostname", {GetHostname, true}},
-        {"GetScopes", {GetScopes, true}},
-        {"SetNetworkInterfaces", {SetNetworkInterfaces, true}},
-        {"SetNetworkDefaultGateway", {SetNetworkDefaultGateway, true}},
-        {"SetNetworkProtocols", {SetNetworkProtocols, true}},
-        {"SetScopes", {SetScopes, true}},
-        {"AddScopes", {AddScopes, true}},
-        {"RemoveScopes", {RemoveScopes, true}},
-        {"SystemReboot", {SystemReboot, true}},
-    };
+using OperationName = std::pair<std::string_view, std::string_view>;  // namespace URI, name
+
+const std::map<OperationName, Operation>& Operations() {
+    static const std::map<OperationName, Operation> operations = [] {
+        const std::pair<std::string_view, Operation> device[] = {
+            {"GetSystemDateAndTime", {GetSystemDateAndTime, false}},
+            {"GetCapabilities", {GetCapabilities, true}},
+            {"GetDNS", {GetDNS, true}},
+            {"GetDeviceInformation", {GetDeviceInformation, true}},
+            {"GetNetworkInterfaces", {GetNetworkInterfaces, true}},
+            {"GetNetworkDefaultGateway", {GetNetworkDefaultGateway, true}},
+            {"GetNetworkProtocols", {GetNetworkProtocols, true}},
+            {"GetHostname", {GetHostname, true}},
+            {"GetScopes", {GetScopes, true}},
+            {"SetNetworkInterfaces", {SetNetworkInterfaces, true}},
+            {"SetNetworkDefaultGateway", {SetNetworkDefaultGateway, true}},
+            {"SetNetworkProtocols", {SetNetworkProtocols, true}},
+            {"SetScopes", {SetScopes, true}},
+            {"AddScopes", {AddScopes, true}},
+            {"RemoveScopes", {RemoveScopes, true}},
+            {"SystemReboot", {SystemReboot, true}},
+        };
+        std::map<OperationName, Operation> all;
+        for (const auto& [name, operation] : device)
+            all.emplace(OperationName{kDevice, name}, operation);
+        all.emplace(OperationName{kMedia, "GetProfiles"}, Operation{GetProfiles, true, "trt"});
+        all.emplace(OperationName{kMedia, "GetProfile"}, Operation{GetProfile, true, "trt"});
+        return all;
+    }();
     return operations;
 }
 
@@ -637,8 +697,9 @@ OnvifReply AnswerOnvifRequest(const HttpRequest& request, std::string_view body,
             break;
         }
     const auto& operations = Operations();
-    const auto operation = operations.find(LocalName(content.name()));
-    if (!content || NamespaceOf(content) != kDevice || operation == operations.end())
+    const auto operation =
+        operations.find(OperationName{NamespaceOf(content), LocalName(content.name())});
+    if (!content || operation == operations.end())
         return {FaultAnswer(Fault{"env:Receiver",
                                   {"ter:ActionNotSupported"},
                                   "the requested action is not supported"}),
@@ -649,7 +710,8 @@ OnvifReply AnswerOnvifRequest(const HttpRequest& request, std::string_view body,
     Call call{content, cameras.Get(camera).settings, cameras, camera, control, behaviour, now, {}};
     const Outcome outcome = operation->second.run(call);
     if (const Fault* fault = std::get_if<Fault>(&outcome)) return {FaultAnswer(*fault), {}};
-    return {Ok(operation->first, std::get<std::string>(outcome)), call.followUp};
+    return {Ok(operation->second.prefix, operation->first.second, std::get<std::string>(outcome)),
+            call.followUp};
 }
 
 void ApplyOnvifFollowUp(CameraControl& control, size_t camera, const OnvifFollowUp& followUp) {
