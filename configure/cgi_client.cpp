@@ -1,7 +1,6 @@
 #include "configure/cgi_client.h"
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,30 +35,6 @@ std::string RequestText(std::string_view requestLine, std::string_view authoriza
     return text + "\r\n";
 }
 
-// Digest when the 401 answer offers a kind this client computes, else Basic. kBadChallenge when
-// a text of the camera's that the Digest answer repeats holds a control character; kArguments
-// when the user name would carry one into it.
-CgiFailure AuthorizationFor(std::string_view unauthorized, std::string_view requestLine,
-                            std::string_view user, std::string_view password,
-                            std::string& authorization) {
-    const std::optional<DigestChallenge> digest =
-        ChooseDigestChallenge(HeaderValues(unauthorized, "WWW-Authenticate"));
-    if (!digest) {
-        authorization = BasicAuthorization(user, password);
-        return CgiFailure::kNone;
-    }
-    if (HoldsControlCharacter(digest->realm) || HoldsControlCharacter(digest->nonce) ||
-        HoldsControlCharacter(digest->opaque.value_or("")))
-        return CgiFailure::kBadChallenge;
-    if (HoldsControlCharacter(user)) return CgiFailure::kArguments;
-    const std::size_t blank = requestLine.find(' ');
-    const std::string_view method = requestLine.substr(0, blank);
-    const std::string_view uri =
-        blank == std::string_view::npos ? std::string_view() : requestLine.substr(blank + 1);
-    authorization = DigestAuthorization(*digest, user, password, method, uri, NewClientNonce());
-    return CgiFailure::kNone;
-}
-
 // One command: the request without an account, and once more with it when the camera answers
 // 401, both within the call's deadline. kNone when the camera's answer, left in `answer`, is
 // accepted.
@@ -75,9 +50,14 @@ CgiFailure RunCommand(const char* host, uint16_t port, const char* user, const c
     CgiFailure failure =
         FetchAnswer(host, port, RequestText(requestLine, {}), timeoutMs, deadline, cancel, answer);
     if (failure == CgiFailure::kNone && StatusCode(answer.Text()) == kUnauthorized) {
+        const std::string_view line = requestLine;
+        const std::size_t blank = line.find(' ');
+        const std::string_view uri =
+            blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
         std::string authorization;
-        failure = AuthorizationFor(answer.Text(), requestLine, user ? user : "",
-                                   password ? password : "", authorization);
+        failure =
+            AuthorizationFor(answer.Text(), line.substr(0, blank), uri, user ? user : "",
+                             password ? password : "", BasicFallback::kAllowed, authorization);
         if (failure == CgiFailure::kNone)
             failure = FetchAnswer(host, port, RequestText(requestLine, authorization), timeoutMs,
                                   deadline, cancel, answer);

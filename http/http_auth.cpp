@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/ascii_text.h"
+#include "http/http_answer.h"
 
 namespace {
 
@@ -219,11 +220,35 @@ bool HoldsControlCharacter(std::string_view text) {
     return false;
 }
 
-std::string NewClientNonce() {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+std::string RandomBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+    if (RAND_bytes(data, static_cast<int>(count)) != 1) {
         std::random_device device;
-        for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(device());
+        for (std::size_t i = 0; i < count; ++i) data[i] = static_cast<unsigned char>(device());
     }
-    return Hex(bytes.data(), bytes.size());
+    return bytes;
+}
+
+std::string NewClientNonce() {
+    const std::string bytes = RandomBytes(16);
+    return Hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+CgiFailure AuthorizationFor(std::string_view unauthorized, std::string_view method,
+                            std::string_view uri, std::string_view user, std::string_view password,
+                            BasicFallback basic, std::string& authorization) {
+    const std::optional<DigestChallenge> digest =
+        ChooseDigestChallenge(HeaderValues(unauthorized, "WWW-Authenticate"));
+    if (!digest) {
+        if (basic == BasicFallback::kRefused) return CgiFailure::kRefused;
+        authorization = BasicAuthorization(user, password);
+        return CgiFailure::kNone;
+    }
+    if (HoldsControlCharacter(digest->realm) || HoldsControlCharacter(digest->nonce) ||
+        HoldsControlCharacter(digest->opaque.value_or("")))
+        return CgiFailure::kBadChallenge;
+    if (HoldsControlCharacter(user)) return CgiFailure::kArguments;
+    authorization = DigestAuthorization(*digest, user, password, method, uri, NewClientNonce());
+    return CgiFailure::kNone;
 }

@@ -3,10 +3,13 @@
 // for Digest (RFC 7616, SHA-256 or MD5), the latter answering a challenge from the camera's
 // WWW-Authenticate headers.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "http/http_connection.h"
 
 // Standard Base64 (RFC 4648) with '=' padding; an empty input gives an empty text.
 std::string Base64Encode(std::string_view bytes);
@@ -39,5 +42,19 @@ std::string DigestAuthorization(const DigestChallenge& challenge, std::string_vi
 // to U+009F, as UTF-8). Such a text never goes into a header.
 bool HoldsControlCharacter(std::string_view text);
 
+// `count` random bytes from the system's generator.
+std::string RandomBytes(std::size_t count);
+
 // A fresh client nonce: 16 random bytes in hexadecimal.
 std::string NewClientNonce();
+
+enum class BasicFallback { kAllowed, kRefused };
+
+// The Authorization header's value that answers the 401 answer `unauthorized` for a request of
+// `method` on `uri`: Digest when the answer offers a kind this client computes, else Basic when
+// `basic` allows it (kRefused otherwise: the password would cross the network in clear).
+// kBadChallenge when a text of the camera's that the Digest answer repeats holds a control
+// character; kArguments when the user name would carry one into it.
+CgiFailure AuthorizationFor(std::string_view unauthorized, std::string_view method,
+                            std::string_view uri, std::string_view user, std::string_view password,
+                            BasicFallback basic, std::string& authorization);

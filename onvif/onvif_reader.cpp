@@ -7,88 +7,19 @@
 #include <string>
 #include <string_view>
 
-#include "base/text_codec.h"
+#include "onvif/soap_xml.h"
 #include "onvif/xml_bounds.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kSoap = {"http://www.w3.org/2003/05/soap-envelope",
-                                                   "http://schemas.xmlsoap.org/soap/envelope/"};
 constexpr std::array<std::string_view, 2> kDiscovery = {
     "http://schemas.xmlsoap.org/ws/2005/04/discovery",
     "http://docs.oasis-open.org/ws-dd/ns/discovery/2009/01"};
 constexpr std::array<std::string_view, 2> kAddressing = {
     "http://schemas.xmlsoap.org/ws/2004/08/addressing", "http://www.w3.org/2005/08/addressing"};
 
-std::string_view LocalName(std::string_view qualified) {
-    const std::size_t colon = qualified.find(':');
-    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
-}
-
-std::string_view Prefix(std::string_view qualified) {
-    const std::size_t colon = qualified.find(':');
-    return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
-}
-
-// The namespace URI that `prefix` stands for at `node`: the nearest declaration on the node or
-// an ancestor (the depth is bounded, so is this walk).
-std::string_view NamespaceAt(pugi::xml_node node, std::string_view prefix) {
-    const std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
-    for (; node && node.type() == pugi::node_element; node = node.parent()) {
-        if (const pugi::xml_attribute a = node.attribute(attribute.c_str())) return a.value();
-    }
-    return {};
-}
-
-template <std::size_t N>
-bool Is(pugi::xml_node node, const std::array<std::string_view, N>& uris, std::string_view name) {
-    if (node.type() != pugi::node_element || LocalName(node.name()) != name) return false;
-    const std::string_view uri = NamespaceAt(node, Prefix(node.name()));
-    for (std::string_view u : uris)
-        if (u == uri) return true;
-    return false;
-}
-
-template <std::size_t N>
-pugi::xml_node Child(pugi::xml_node parent, const std::array<std::string_view, N>& uris,
-                     std::string_view name) {
-    for (pugi::xml_node child : parent.children())
-        if (Is(child, uris, name)) return child;
-    return {};
-}
-
-std::string_view TrimXmlSpace(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
-// Field texts must be short, well-formed UTF-8 and free of control characters (a character
-// reference can put any of them in).
-bool CleanText(std::string_view text, std::size_t limit) {
-    return text.size() <= limit && IsStrictUtf8(text) && !HasControlCharacter(text);
-}
-
-// The whole text of an element: every text and CDATA node, so that a comment or a CDATA
-// section in the middle cannot make a field read as its first part only. Nothing when the text
-// grows beyond `limit`.
-std::optional<std::string> ElementText(pugi::xml_node node, std::size_t limit) {
-    std::string text;
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-        text += child.value();
-        if (text.size() > limit) return std::nullopt;
-    }
-    return text;
-}
-
 std::optional<std::string> Field(pugi::xml_node node) {
-    const auto whole = ElementText(node, kOnvifMaxListText);
-    if (!whole) return std::nullopt;
-    const std::string_view text = TrimXmlSpace(*whole);
-    if (!CleanText(text, kOnvifMaxField)) return std::nullopt;
-    return std::string(text);
+    return FieldText(node, kOnvifMaxField, kOnvifMaxListText);
 }
 
 // A whitespace-separated list (XAddrs, Scopes, Types): nothing when too long, with too many
@@ -113,23 +44,23 @@ std::optional<std::vector<std::string>> List(pugi::xml_node node, std::size_t ma
 
 std::optional<OnvifDevice> ReadDevice(pugi::xml_node item) {
     OnvifDevice device;
-    const pugi::xml_node reference = Child(item, kAddressing, "EndpointReference");
-    const auto endpoint = Field(Child(reference, kAddressing, "Address"));
+    const pugi::xml_node reference = ChildElement(item, kAddressing, "EndpointReference");
+    const auto endpoint = Field(ChildElement(reference, kAddressing, "Address"));
     if (!endpoint || endpoint->empty()) return std::nullopt;
     device.endpoint = *endpoint;
-    if (const pugi::xml_node node = Child(item, kDiscovery, "XAddrs")) {
+    if (const pugi::xml_node node = ChildElement(item, kDiscovery, "XAddrs")) {
         auto xaddrs = List(node, kOnvifMaxXAddrs);
         if (!xaddrs) return std::nullopt;
         device.xaddrs = std::move(*xaddrs);
     }
-    if (const pugi::xml_node node = Child(item, kDiscovery, "Types")) {
+    if (const pugi::xml_node node = ChildElement(item, kDiscovery, "Types")) {
         auto types = List(node, kOnvifMaxScopes);
         if (!types) return std::nullopt;
         for (const std::string& type : *types)
-            device.types.push_back("{" + std::string(NamespaceAt(node, Prefix(type))) + "}" +
-                                   std::string(LocalName(type)));
+            device.types.push_back("{" + std::string(NamespaceAt(node, XmlPrefix(type))) + "}" +
+                                   std::string(XmlLocalName(type)));
     }
-    if (const pugi::xml_node node = Child(item, kDiscovery, "Scopes")) {
+    if (const pugi::xml_node node = ChildElement(item, kDiscovery, "Scopes")) {
         auto scopes = List(node, kOnvifMaxScopes);
         if (!scopes) return std::nullopt;
         device.scopes = std::move(*scopes);
@@ -140,7 +71,7 @@ std::optional<OnvifDevice> ReadDevice(pugi::xml_node item) {
     device.hardware = ScopeValue(device.scopes, "onvif://www.onvif.org/hardware/");
     device.location = ScopeValue(device.scopes, "onvif://www.onvif.org/location/");
     const std::string versionText =
-        ElementText(Child(item, kDiscovery, "MetadataVersion"), kOnvifMaxField).value_or("");
+        ElementText(ChildElement(item, kDiscovery, "MetadataVersion"), kOnvifMaxField).value_or("");
     const std::string_view version = TrimXmlSpace(versionText);
     std::uint32_t number = 0;
     if (!version.empty()) {
@@ -162,9 +93,9 @@ std::optional<DiscoveryMessage> ReadDiscoveryMessage(std::span<const char> datag
         return std::nullopt;
 
     const pugi::xml_node envelope = document.document_element();
-    if (!Is(envelope, kSoap, "Envelope")) return std::nullopt;
-    const pugi::xml_node header = Child(envelope, kSoap, "Header");
-    const pugi::xml_node body = Child(envelope, kSoap, "Body");
+    if (!IsElement(envelope, kSoapEnvelopes, "Envelope")) return std::nullopt;
+    const pugi::xml_node header = ChildElement(envelope, kSoapEnvelopes, "Header");
+    const pugi::xml_node body = ChildElement(envelope, kSoapEnvelopes, "Body");
     pugi::xml_node content;
     for (pugi::xml_node child : body.children())
         if (child.type() == pugi::node_element) {
@@ -173,25 +104,26 @@ std::optional<DiscoveryMessage> ReadDiscoveryMessage(std::span<const char> datag
         }
 
     DiscoveryMessage message;
-    const auto messageId = Field(Child(header, kAddressing, "MessageID"));
-    const auto relatesTo = Field(Child(header, kAddressing, "RelatesTo"));
+    const auto messageId = Field(ChildElement(header, kAddressing, "MessageID"));
+    const auto relatesTo = Field(ChildElement(header, kAddressing, "RelatesTo"));
     if (!messageId || !relatesTo) return std::nullopt;
     message.messageId = *messageId;
     message.relatesTo = *relatesTo;
 
-    if (Is(content, kDiscovery, "Probe")) {
+    if (IsElement(content, kDiscovery, "Probe")) {
         message.kind = DiscoveryKind::kProbe;
-        if (const pugi::xml_node types = Child(content, kDiscovery, "Types")) {
+        if (const pugi::xml_node types = ChildElement(content, kDiscovery, "Types")) {
             auto names = List(types, kOnvifMaxScopes);
             if (!names) return std::nullopt;
-            for (const std::string& name : *names) message.probeTypes.emplace_back(LocalName(name));
+            for (const std::string& name : *names)
+                message.probeTypes.emplace_back(XmlLocalName(name));
         }
         return message;
     }
-    if (Is(content, kDiscovery, "ProbeMatches")) {
+    if (IsElement(content, kDiscovery, "ProbeMatches")) {
         message.kind = DiscoveryKind::kProbeMatches;
         for (pugi::xml_node match : content.children()) {
-            if (!Is(match, kDiscovery, "ProbeMatch")) continue;
+            if (!IsElement(match, kDiscovery, "ProbeMatch")) continue;
             if (message.devices.size() == kOnvifMaxMatches) return std::nullopt;
             auto device = ReadDevice(match);
             if (!device) return std::nullopt;
@@ -199,9 +131,9 @@ std::optional<DiscoveryMessage> ReadDiscoveryMessage(std::span<const char> datag
         }
         return message;
     }
-    if (Is(content, kDiscovery, "Hello") || Is(content, kDiscovery, "Bye")) {
+    if (IsElement(content, kDiscovery, "Hello") || IsElement(content, kDiscovery, "Bye")) {
         message.kind =
-            LocalName(content.name()) == "Hello" ? DiscoveryKind::kHello : DiscoveryKind::kBye;
+            XmlLocalName(content.name()) == "Hello" ? DiscoveryKind::kHello : DiscoveryKind::kBye;
         auto device = ReadDevice(content);
         if (!device) return std::nullopt;
         message.devices.push_back(std::move(*device));

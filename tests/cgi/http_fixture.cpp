@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "http/http_answer.h"
 #include "tests/support/loopback_socket.h"
 
 namespace {
@@ -57,7 +58,16 @@ void HttpFixture::Serve(std::vector<AnswerScript> scripts) {
 void HttpFixture::ServeOne(int fd, const AnswerScript& script) {
     std::string request;
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
+    // The head, and the body its Content-Length announces (a POST's).
+    auto complete = [&request] {
+        const std::size_t head = request.find("\r\n\r\n");
+        if (head == std::string::npos) return false;
+        const auto lengths =
+            HeaderValues(std::string_view(request).substr(0, head + 2), "Content-Length");
+        const std::size_t body = lengths.empty() ? 0 : std::stoul(std::string(lengths[0]));
+        return request.size() >= head + 4 + body;
+    };
+    while (!complete()) {
         if (!WaitFor(fd, POLLIN)) return;
         const ssize_t count = recv(fd, buffer, sizeof buffer, 0);
         if (count <= 0 && !(count < 0 && errno == EAGAIN)) break;

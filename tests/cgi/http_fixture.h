@@ -1,8 +1,9 @@
 #pragma once
-// A scripted web server on 127.0.0.1 for the CGI client's tests. One thread serves one
-// connection per script, in order: it reads the request up to its empty line, records it as it
-// arrived, sends the answer in the script's pieces and closes, or keeps the connection open until
-// the client closes it. Nothing leaves the machine.
+// A scripted web server on 127.0.0.1 for the tests of the camera's HTTP clients (CGI and ONVIF).
+// One thread serves one connection per script, in order: it reads the request up to its empty
+// line and the body its Content-Length announces, records it as it arrived, sends the answer in the
+// script's pieces and closes, or keeps the connection open until the client closes it. Nothing
+// leaves the machine.
 
 #include <atomic>
 #include <chrono>
