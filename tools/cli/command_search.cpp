@@ -1,7 +1,8 @@
 // orvane-cli search: lists the devices that answer, one line (or JSON object) each with its
 // flags and source, as soon as each is found (again when a later answer changes its flags or
-// its ONVIF side), then the ONVIF devices alone; when none does, says on stderr what the search
-// saw that explains it.
+// its ONVIF side), then the ONVIF devices alone; with --csv the whole list once at the end, as
+// the device list's CSV file. When none answers, says on stderr what the search saw that
+// explains it.
 
 #include <cstdio>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "base/settings.h"
 #include "base/text_escape.h"
 #include "discovery/change_records.h"
+#include "discovery/device_list_csv.h"
 #include "discovery/device_search.h"
 #include "tools/cli/cli_session.h"
 #include "tools/cli/command_common.h"
@@ -51,7 +53,9 @@ int RunSearch(Arguments& arguments) {
     const std::string interfaceName = arguments.Value("interface").value_or("");
     const double seconds = arguments.Number("seconds", 0, 0.1, 3600);
     const bool json = arguments.Flag("json");
+    const bool csv = arguments.Flag("csv");
     const bool onvif = !arguments.Flag("no-onvif");
+    if (json && csv) arguments.Reject("--json and --csv do not go together");
     if (!arguments.Finish()) return UsageError("search", arguments);
 
     std::string error;
@@ -75,7 +79,7 @@ int RunSearch(Arguments& arguments) {
     const auto print = [&](const FoundDevice& device, DeviceFlags flags,
                            const std::string& endpoint) {
         printed[RecordId(device.record)] = {flags, endpoint};
-        std::printf("%s\n", FoundLine(device, flags, endpoint, json).c_str());
+        if (!csv) std::printf("%s\n", FoundLine(device, flags, endpoint, json).c_str());
     };
     FlaggedDevices list(PcAddresses(session->PcAdapters()));
     session->Search(rounds, [&](const FoundDevice& device) {
@@ -91,11 +95,21 @@ int RunSearch(Arguments& arguments) {
     std::vector<OnvifDevice> devices;
     for (const OnvifListing::Heard& h : heard) devices.push_back(h.device);
     bool onvifAlone = false;
-    for (const MergedRow& row :
-         MergeDevices(cameras, devices, heard.empty() ? NeighbourTable{} : ReadNeighbourTable())) {
+    const NeighbourTable neighbours = heard.empty() ? NeighbourTable{} : ReadNeighbourTable();
+    const std::vector<MergedRow> rows = MergeDevices(cameras, devices, neighbours);
+    if (csv) std::printf("%s", DeviceListCsvHeader().c_str());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const MergedRow& row = rows[i];
         if (row.camera < 0) {
-            std::printf("%s\n",
-                        OnvifLine(heard[static_cast<std::size_t>(row.onvif)], json).c_str());
+            const OnvifListing::Heard& alone = heard[static_cast<std::size_t>(row.onvif)];
+            if (csv) {
+                const auto mac = neighbours.find(alone.device.host);
+                const std::string macText = mac == neighbours.end() ? std::string() : mac->second;
+                std::printf(
+                    "%s", DeviceListCsvRecord(i + 1, OnvifListRow(alone.device, macText)).c_str());
+            } else {
+                std::printf("%s\n", OnvifLine(alone, json).c_str());
+            }
             onvifAlone = true;
             continue;
         }
@@ -103,7 +117,13 @@ int RunSearch(Arguments& arguments) {
         const std::string endpoint =
             row.onvif >= 0 ? devices[static_cast<std::size_t>(row.onvif)].endpoint : std::string();
         const Printed last = printed[RecordId(device.record)];
-        if (last.endpoint != endpoint) print(device, last.flags, endpoint);
+        if (csv) {
+            std::printf(
+                "%s", DeviceListCsvRecord(i + 1, CameraListRow(device.record, last.flags, endpoint))
+                          .c_str());
+        } else if (last.endpoint != endpoint) {
+            print(device, last.flags, endpoint);
+        }
     }
     std::vector<DeviceRecord> found;
     for (const FoundDevice& device : list.Devices()) found.push_back(device.record);

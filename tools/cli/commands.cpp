@@ -42,7 +42,7 @@ constexpr const char kWifiUsage[] =
 
 const CliCommand kCommands[] = {
     {"search",
-     "[--interface NAME] [--seconds S] [--json] [--no-onvif]\n"
+     "[--interface NAME] [--seconds S] [--json|--csv] [--no-onvif]\n"
      "  without --interface every adapter with an IPv4 address is searched and each line\n"
      "  names the adapter whose subnet holds the camera (adapter=- when none does); lines\n"
      "  come out as cameras answer; the search takes the wizard's rounds (INTERVAL and\n"
@@ -51,7 +51,10 @@ const CliCommand kCommands[] = {
      "  search can tell (exit status 1), also a --seconds too short for answers; ONVIF\n"
      "  devices are looked for beside (WS-Discovery): source=veskor, both (with the ONVIF\n"
      "  endpoint) or, for an ONVIF device alone, listed at the end, onvif; --no-onvif\n"
-     "  leaves them out",
+     "  leaves them out\n"
+     "--csv: the whole list once at the end as CSV (header no,ip,name,mac,uid,version,port,\n"
+     "  id,mask,gateway,flags,source,endpoint); a field that a spreadsheet would run as a\n"
+     "  formula (= + - @ first) gets a ' in front",
      "lists the devices that answer a search, one line each", RunSearch},
     {"set-network",
      "ID (--ip A --mask M --gateway G|none | --dhcp) " ORVANE_DEVICE_COMMAND_TAIL
