@@ -341,6 +341,23 @@ TEST_F(DeviceService, SetsChangeTheCamera) {
     EXPECT_TRUE(reboot.followUp.reboot);
 }
 
+TEST_F(DeviceService, ANewAddressCanWaitForTheReboot) {
+    behaviour_.onvifRebootNeeded = true;
+    const OnvifReply set = Call(
+        "<tds:SetNetworkInterfaces><tds:InterfaceToken>eth0</tds:InterfaceToken>"
+        "<tds:NetworkInterface><tt:IPv4><tt:Manual><tt:Address>10.0.0.9</tt:Address>"
+        "<tt:PrefixLength>16</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP></tt:IPv4>"
+        "</tds:NetworkInterface></tds:SetNetworkInterfaces>");
+    EXPECT_NE(set.answer.find("<tds:RebootNeeded>true</tds:RebootNeeded>"), std::string::npos);
+    EXPECT_FALSE(set.followUp.network);
+    const OnvifReply reboot = Call("<tds:SystemReboot/>");
+    EXPECT_TRUE(reboot.followUp.reboot);
+    ASSERT_TRUE(reboot.followUp.network);
+    EXPECT_EQ(reboot.followUp.network->ip, "10.0.0.9");
+    // Carried out once: a second reboot changes nothing.
+    EXPECT_FALSE(Call("<tds:SystemReboot/>").followUp.network);
+}
+
 // The address moves in the lab (lab_onvif_device.sh); on loopback the port can.
 TEST_F(DeviceService, TheFollowUpMovesTheWebPort) {
     std::string error;

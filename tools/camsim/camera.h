@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@ namespace camsim {
 // Which discovery a camera answers: our search alone, WS-Discovery (ONVIF) as well, or
 // WS-Discovery alone (a camera of another maker).
 enum class OnvifRole { None, Also, Only };
+
+// New network settings for a camera, as its commands give them.
+struct NetworkChange {
+    std::string ip;
+    std::string mask;
+    std::string gateway;
+    bool dhcp = false;
+};
 
 struct CameraSettings {
     std::string id;
@@ -58,6 +67,8 @@ struct SimCamera {
     // Of the ONVIF security tokens taken: a token is good for a few minutes either way of the
     // device's clock, and a client makes one per request.
     NonceRing tokenNonces{4096};
+    // An ONVIF network change that waits for SystemReboot (--onvif-reboot-needed).
+    std::optional<NetworkChange> pendingNetwork = std::nullopt;
 };
 
 enum class WifiCheckOutcome { Success, Failure, Error };
@@ -87,6 +98,7 @@ struct Behaviour {
     int onvifClockOffsetSeconds = 0;  // the ONVIF device clock, set off on purpose
     int onvifRebootMs = 3000;         // how long a camera's web port is away after SystemReboot
     bool onvifNonceReuse = false;     // take an ONVIF token's nonce more than once
+    bool onvifRebootNeeded = false;   // ONVIF network changes wait for SystemReboot
 };
 
 }  // namespace camsim

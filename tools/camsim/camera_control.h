@@ -15,13 +15,6 @@ namespace camsim {
 
 enum class CommandStatus { Done, BadValue, Failed };
 
-struct NetworkChange {
-    std::string ip;
-    std::string mask;
-    std::string gateway;
-    bool dhcp = false;
-};
-
 class CameraControl {
 public:
     // addresses: null when camsim does not manage the adapter (the addresses exist already).

@@ -396,8 +396,13 @@ Outcome SetNetworkInterfaces(Call& call) {
                             "InvalidIPv4Address");
     if (checked != CommandStatus::Done)
         return Fault{"env:Receiver", {"ter:Action"}, "no DHCP server answers"};
-    call.followUp.network = target;
+    if (call.behaviour.onvifRebootNeeded) {
+        // Kept until SystemReboot, as devices that answer RebootNeeded true do.
+        call.cameras.With(call.camera, [&](SimCamera& cam) { cam.pendingNetwork = target; });
+        return Element("tds:RebootNeeded", "true");
+    }
     // The camera changes its address right after this answer, without a reboot.
+    call.followUp.network = target;
     return Element("tds:RebootNeeded", "false");
 }
 
@@ -537,6 +542,10 @@ Outcome RemoveScopes(Call& call) {
 
 Outcome SystemReboot(Call& call) {
     call.followUp.reboot = true;
+    call.cameras.With(call.camera, [&](SimCamera& cam) {
+        call.followUp.network = cam.pendingNetwork;
+        cam.pendingNetwork.reset();
+    });
     const int seconds = (call.behaviour.onvifRebootMs + 999) / 1000;
     return Element("tds:Message", "Rebooting in " + std::to_string(seconds) + " seconds");
 }

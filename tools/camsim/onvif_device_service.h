@@ -23,7 +23,7 @@ constexpr std::string_view kOnvifDevicePath = "/onvif/device_service";
 constexpr size_t kMaxSoapBytes = 64 * 1024;
 
 // What the camera does once its answer is on the wire: a new address or port would cut the
-// connection that carries the answer.
+// connection that carries the answer. With a reboot, the network change is the one kept for it.
 struct OnvifFollowUp {
     std::optional<NetworkChange> network;
     std::optional<uint16_t> port;
@@ -43,7 +43,7 @@ OnvifReply AnswerOnvifRequest(const HttpRequest& request, std::string_view body,
                               const Behaviour& behaviour, DeviceTime now);
 
 // Carries out what AnswerOnvifRequest left to follow its answer, but the reboot (the web
-// server closes the port for the restart delay and opens it again).
+// server closes the port for the restart delay, calls this, and opens it again).
 void ApplyOnvifFollowUp(CameraControl& control, size_t camera, const OnvifFollowUp& followUp);
 
 // The device's clock: the machine's, set off by --onvif-clock-offset.

@@ -47,7 +47,7 @@ private:
 // Options that take no argument.
 const std::set<std::string> kFlags = {"help",           "version",           "loopback-only",
                                       "cgi-error",      "connected-by-wifi", "bad-reply-proof",
-                                      "forge-refusals", "onvif-nonce-reuse"};
+                                      "forge-refusals", "onvif-nonce-reuse", "onvif-reboot-needed"};
 
 ParsedOptions Parser::Run(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -128,6 +128,8 @@ bool Parser::ApplyOption(const std::string& name, const std::string& value, bool
         auto seconds = ParseDecimal(value, -315360000, 315360000);
         if (!seconds) return Fail("--onvif-clock-offset takes seconds, -315360000 to 315360000");
         b.onvifClockOffsetSeconds = static_cast<int>(*seconds);
+    } else if (name == "onvif-reboot-needed") {
+        b.onvifRebootNeeded = true;
     } else if (name == "onvif-nonce-reuse") {
         b.onvifNonceReuse = true;
     } else if (name == "onvif-reboot-delay") {
@@ -381,14 +383,19 @@ sends a Hello when camsim starts and a Bye when it ends, each from the camera's 
                         ephemeral (a fresh port the system chooses each time, as some devices)
 
 ONVIF device service (the same cameras, SOAP 1.2 POST to /onvif/device_service on the web
-port): GetSystemDateAndTime (no account), GetDeviceInformation, GetNetworkInterfaces,
-GetNetworkDefaultGateway, GetNetworkProtocols, GetHostname, GetScopes, SetNetworkInterfaces,
-SetNetworkDefaultGateway, SetNetworkProtocols, SetScopes, AddScopes, RemoveScopes and
-SystemReboot, with a WS-Security UsernameToken (password digest) or HTTP Digest.
+port): GetSystemDateAndTime (no account), GetCapabilities, GetDeviceInformation,
+GetNetworkInterfaces, GetNetworkDefaultGateway, GetNetworkProtocols, GetHostname, GetDNS,
+GetScopes, SetNetworkInterfaces, SetNetworkDefaultGateway, SetNetworkProtocols, SetScopes,
+AddScopes, RemoveScopes and SystemReboot, and a media service with one empty profile
+(GetProfiles, GetProfile), with a WS-Security UsernameToken (password digest) or HTTP Digest.
+A new address or port is taken right after the answer (RebootNeeded false, unless
+--onvif-reboot-needed).
   --onvif-clock-offset S  the device clock runs S seconds off (negative: behind); tokens are
                         taken within 5 minutes of it
   --onvif-nonce-reuse    take a token's nonce again (by default each is taken once), as many
                         devices do and clients that keep one token for a session need
+  --onvif-reboot-needed  SetNetworkInterfaces answers RebootNeeded true and the new address
+                        waits for SystemReboot
   --onvif-reboot-delay MS after SystemReboot the web port is away MS milliseconds (default 3000)
 
 Web port: "/" shows a small page; "/cgi-bin/hi3510/param.cgi?cmd=..." takes getnetattr,

@@ -264,11 +264,13 @@ void WebServer::ServeOnvif(int connection, size_t camera, const HttpRequest& req
             recv(connection, chunk, sizeof chunk, 0) <= 0)
             break;
     }
-    ApplyOnvifFollowUp(*control_, camera, followUp);
-    if (followUp.reboot) Restart(camera, behaviour_.onvifRebootMs);
+    if (followUp.reboot)
+        Restart(camera, behaviour_.onvifRebootMs, followUp);
+    else
+        ApplyOnvifFollowUp(*control_, camera, followUp);
 }
 
-void WebServer::Restart(size_t camera, int milliseconds) {
+void WebServer::Restart(size_t camera, int milliseconds, const OnvifFollowUp& followUp) {
     int old;
     {
         std::lock_guard lock(mutex_);
@@ -278,6 +280,11 @@ void WebServer::Restart(size_t camera, int milliseconds) {
     Wake();
     if (old >= 0) close(old);
     if (!Pause(milliseconds)) return;
+    ApplyOnvifFollowUp(*control_, camera, followUp);
+    {
+        std::lock_guard lock(mutex_);
+        if (listeners_[camera] >= 0) return;  // the change opened it at the new address
+    }
     const CameraSettings s = cameras_.Get(camera).settings;
     std::string error;
     if (!Listen(camera, s.ip, s.port, error))

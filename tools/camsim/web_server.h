@@ -15,6 +15,7 @@
 namespace camsim {
 
 class CameraControl;
+struct OnvifFollowUp;
 
 class WebServer {
 public:
@@ -40,8 +41,9 @@ private:
     // The answer of the ONVIF device service to a POST whose head is `request`; `pending` holds
     // what was read past the head. Runs the change the answer announced only once it is sent.
     void ServeOnvif(int connection, size_t camera, const HttpRequest& request, std::string pending);
-    // A reboot: the camera's web port is away for `milliseconds`, then back where it was.
-    void Restart(size_t camera, int milliseconds);
+    // A reboot: the camera's web port is away for `milliseconds`, then back with the change
+    // the reboot carries out.
+    void Restart(size_t camera, int milliseconds, const OnvifFollowUp& followUp);
     void Wake();
     bool Pause(int milliseconds) const;  // false when stopping
 
