@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <span>
 #include <variant>
 #include <vector>
 
-#include "base/text_codec.h"
 #include "base/text_escape.h"
 #include "decimal.h"
 #include "digest_auth.h"
 #include "ipv4.h"
 #include "onvif/onvif_message.h"
+#include "onvif/soap_xml.h"
 #include "onvif/xml_bounds.h"
 #include "onvif_messages.h"
 
@@ -50,31 +51,20 @@ constexpr size_t kMaxScopeBytes = 256;
 // ---- reading the request ----
 
 std::string_view LocalName(std::string_view qualified) {
-    const size_t colon = qualified.find(':');
-    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+    return XmlLocalName(qualified);
 }
 
-// The namespace URI of an element's name: the nearest declaration of its prefix (the depth is
-// bounded, so is this walk).
+// The namespace URI of an element's name.
 std::string_view NamespaceOf(pugi::xml_node node) {
-    const std::string_view name = node.name();
-    const size_t colon = name.find(':');
-    const std::string attribute =
-        colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
-    for (pugi::xml_node at = node; at && at.type() == pugi::node_element; at = at.parent())
-        if (const pugi::xml_attribute a = at.attribute(attribute.c_str())) return a.value();
-    return {};
+    return NamespaceAt(node, XmlPrefix(node.name()));
 }
 
 bool Is(pugi::xml_node node, std::string_view uri, std::string_view name) {
-    return node.type() == pugi::node_element && LocalName(node.name()) == name &&
-           NamespaceOf(node) == uri;
+    return IsElement(node, std::span(&uri, 1), name);
 }
 
 pugi::xml_node Child(pugi::xml_node parent, std::string_view uri, std::string_view name) {
-    for (pugi::xml_node child : parent.children())
-        if (Is(child, uri, name)) return child;
-    return {};
+    return ChildElement(parent, std::span(&uri, 1), name);
 }
 
 std::vector<pugi::xml_node> Children(pugi::xml_node parent, std::string_view uri,
@@ -98,20 +88,10 @@ pugi::xml_node Parameter(pugi::xml_node request, std::string_view name) {
     return found.empty() ? pugi::xml_node() : found.front();
 }
 
-// The whole text of an element (every text and CDATA node), trimmed of XML blanks; nothing when
-// it is longer than a value can be, not UTF-8 or holds a control character.
+// The whole text of an element, trimmed of XML blanks; nothing when it is longer than a value
+// can be, not UTF-8 or holds a control character.
 std::optional<std::string> Value(pugi::xml_node node) {
-    std::string text;
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-        text += child.value();
-        if (text.size() > kMaxValue) return std::nullopt;
-    }
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-    if (!IsStrictUtf8(text) || HasControlCharacter(text)) return std::nullopt;
-    return text;
+    return FieldText(node, kMaxValue, kMaxValue);
 }
 
 std::optional<bool> Boolean(pugi::xml_node node) {
