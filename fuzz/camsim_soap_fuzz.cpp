@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     camsim::Behaviour behaviour;
     camsim::CameraSet cameras({camera});
     camsim::WebServer web(cameras, behaviour);
-    const camsim::CameraControl control(cameras, web, nullptr,
-                                        camsim::DhcpPool{0x0a4dc801, 0x0a4dc809, "255.255.0.0", ""});
+    const camsim::CameraControl control(
+        cameras, web, nullptr, camsim::DhcpPool{0x0a4dc801, 0x0a4dc809, "255.255.0.0", ""});
     const camsim::HttpRequest request{"POST", "/onvif/device_service", "HTTP/1.1", {}};
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     const camsim::DeviceTime now = camsim::OnvifDeviceClock(behaviour);
