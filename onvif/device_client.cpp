@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "base/debug_trace.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr int kUnauthorized = 401;
 constexpr std::string_view kNameScope = "onvif://www.onvif.org/name/";
 constexpr const char* kUnreadable = "unreadable answer";
+constexpr std::chrono::milliseconds kPortMoveWait(3000);
+constexpr std::chrono::milliseconds kPortMoveRetry(100);
 
 std::int64_t PcUtcSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -212,24 +215,42 @@ CgiFailure OnvifDeviceClient::SystemReboot() {
 
 CgiFailure OnvifDeviceClient::ApplyNetworkChange(const OnvifNetworkChange& change, bool& rebooted) {
     rebooted = false;
+    bool portMoved = false;
+    // A device opens its new port only once its answer is out: after a port change, a request
+    // that finds the port closed is tried again for a while.
+    const auto afterMove = [&](const auto& call) {
+        CgiFailure result = call();
+        const auto end = std::chrono::steady_clock::now() + kPortMoveWait;
+        while (portMoved && result == CgiFailure::kUnreachable &&
+               std::chrono::steady_clock::now() < end && !(m_cancel && m_cancel->IsCancelled())) {
+            std::this_thread::sleep_for(kPortMoveRetry);
+            result = call();
+        }
+        return result;
+    };
     CgiFailure failure = CgiFailure::kNone;
     if (change.name) failure = SetName(*change.name);
     if (failure == CgiFailure::kNone && !change.gateway.empty() && !change.dhcp)
         failure = SetNetworkDefaultGateway(change.gateway);
-    if (failure == CgiFailure::kNone && change.httpPort != 0) {
+    if (failure == CgiFailure::kNone && change.httpPort != 0 && change.httpPort != m_port) {
         failure = SetHttpPort(change.httpPort);
         // Devices serve the new port from the answer on.
-        if (failure == CgiFailure::kNone) m_port = change.httpPort;
+        if (failure == CgiFailure::kNone) {
+            m_port = change.httpPort;
+            portMoved = true;
+        }
     }
     bool rebootNeeded = false;
     if (failure == CgiFailure::kNone && (change.dhcp || !change.address.empty())) {
-        failure = SetNetworkInterfaces(change.interfaceToken, change.dhcp, change.address,
-                                       change.mask, rebootNeeded);
+        failure = afterMove([&] {
+            return SetNetworkInterfaces(change.interfaceToken, change.dhcp, change.address,
+                                        change.mask, rebootNeeded);
+        });
         // A device that applies a fixed address at once is found there for what follows.
         if (failure == CgiFailure::kNone && !rebootNeeded && !change.dhcp) m_host = change.address;
     }
     if (failure == CgiFailure::kNone && rebootNeeded) {
-        failure = SystemReboot();
+        failure = afterMove([&] { return SystemReboot(); });
         rebooted = failure == CgiFailure::kNone;
     }
     return failure;

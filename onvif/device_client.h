@@ -69,8 +69,10 @@ public:
     CgiFailure SystemReboot();
 
     // The sets of `change` in an order that keeps the device reachable: name, gateway, HTTP
-    // port, then the interface (a device that applies it at once is followed to its new fixed
-    // address), and SystemReboot when a set answered RebootNeeded. Stops at the first failure.
+    // port (when it differs; the requests after it go to the new port, tried again for up to
+    // 3 s while the device has not opened it yet), then the interface (a device that applies it
+    // at once is followed to its new fixed address), and SystemReboot when a set answered
+    // RebootNeeded. Stops at the first failure.
     CgiFailure ApplyNetworkChange(const OnvifNetworkChange& change, bool& rebooted);
 
     CgiFailure LastFailure() const { return m_lastFailure; }

@@ -1,6 +1,6 @@
 // The device management client against camsim's device service on 127.0.0.5: two sides built
 // apart from the same standard read each other (the token in a clock an hour off, a wrong
-// password, the name, a port that moves).
+// password, the name, a port that moves; the address moves in the lab, not on loopback).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,7 +102,7 @@ TEST_F(CamsimDevice, TheNameAndThePortMove) {
 
     OnvifDeviceClient moved = Client("ruvok", change.httpPort);
     std::vector<OnvifScope> scopes;
-    // camsim opens the new port once its answer is out, as devices do: wait at most 2 s for it.
+    // camsim moves once its answer is out, as devices do: wait at most 2 s for it.
     CgiFailure failure = moved.GetScopes(scopes);
     for (int i = 0; i < 40 && failure == CgiFailure::kUnreachable; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -116,6 +116,7 @@ TEST_F(CamsimDevice, TheNameAndThePortMove) {
     EXPECT_NE(std::find(uris.begin(), uris.end(), "onvif://www.onvif.org/location/lab"),
               uris.end());
     EXPECT_EQ(cameras_.Get(0).settings.name, "Tür 1");
+    EXPECT_EQ(cameras_.Get(0).settings.port, change.httpPort);
 }
 
 }  // namespace
