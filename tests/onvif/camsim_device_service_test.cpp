@@ -1,12 +1,17 @@
 // camsim's ONVIF device service: raw SOAP requests as clients send them, the answers' shapes,
 // what each set changes on the camera, the account checks and the faults devices send.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/sha.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <pugixml.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "camera_control.h"
 #include "digest_auth.h"
@@ -463,6 +468,58 @@ TEST_F(DeviceService, RefusesHostileAndForeignDocuments) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(FaultCodes(Send(c.envelope).answer), c.codes);
     }
+}
+
+// The web port's side of it: the body read by its length, the bounds, Expect: 100-continue.
+TEST_F(DeviceService, TheWebPortReadsTheBodyByItsLength) {
+    web_.SetControl(&control_);
+    uint16_t port = 0;
+    for (uint16_t candidate = 20000 + static_cast<uint16_t>(getpid() % 20000); !port; ++candidate) {
+        std::string error;
+        if (web_.Listen(0, "127.0.0.5", candidate, error)) port = candidate;
+    }
+    web_.Start();
+    // Sends the pieces one after another, each once the answer so far ends with `after`.
+    const auto exchange = [&](std::vector<std::pair<std::string, std::string>> steps) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.5", &address.sin_addr);
+        timeval timeout{3, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        std::string answer;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            char buffer[4096];
+            for (const auto& [text, after] : steps) {
+                while (!answer.ends_with(after)) {
+                    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    answer.append(buffer, static_cast<size_t>(n));
+                }
+                send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(20ms);
+            }
+            ssize_t n;
+            while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+                answer.append(buffer, static_cast<size_t>(n));
+        }
+        close(fd);
+        return answer;
+    };
+    const std::string head = "POST /onvif/device_service HTTP/1.1\r\nHost: 127.0.0.5\r\n";
+    const std::string body = Soap("<tds:GetSystemDateAndTime/>");
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+
+    EXPECT_TRUE(exchange({{head + "\r\n" + body, ""}}).starts_with("HTTP/1.1 411 "));
+    EXPECT_TRUE(
+        exchange({{head + "Content-Length: 70000\r\n\r\n", ""}}).starts_with("HTTP/1.1 413 "));
+    // The body in two pieces, the second only after the camera said to go on.
+    const std::string answer = exchange({{head + length + "Expect: 100-continue\r\n\r\n", ""},
+                                         {body.substr(0, 100), "HTTP/1.1 100 Continue\r\n\r\n"},
+                                         {body.substr(100), ""}});
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n")) << answer;
+    EXPECT_NE(answer.find("<tds:GetSystemDateAndTimeResponse>"), std::string::npos);
 }
 
 }  // namespace
