@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/device_name.h"
+#include "base/text_escape.h"
 #include "configure/settings_checks.h"
 #include "net/address_text.h"
 
@@ -47,7 +48,8 @@ std::optional<std::string> SettingProblem(const PlannedSetting& setting) {
         return problem->text;
     if (!setting.name.empty()) {
         if (const auto problem = DeviceNameProblem(setting.name))
-            return "the camera would refuse the name \"" + setting.name + "\": it " + *problem;
+            return "the camera would refuse the name " + QuoteForLine(setting.name) + ": it " +
+                   *problem;
     }
     return std::nullopt;
 }

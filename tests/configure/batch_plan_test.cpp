@@ -136,7 +136,7 @@ TEST(BatchPlan, RefusesWithAReason) {
           .start = "10.0.0.20",
           .mask = "255.255.255.0",
           .namePattern = "Cam&{n}"},
-         "camera CAM1: the camera would refuse the name \"Cam&1\""},
+         "camera CAM1: the camera would refuse the name Cam&1: it holds '&'"},
         {"a name that grows too long with its number",
          {.cameras = FactoryCameras(1),
           .start = "10.0.0.20",

@@ -281,7 +281,7 @@ private:
 
 int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& options) {
     const char* name = command.name;
-    CommandReport report(name, options.deviceId, options.json);
+    CommandReport report(name, options.deviceId, options.json, options.quiet);
     ChangeEntry change = NewChangeEntry("orvane-cli");
     change.commands = {name};
     change.cameraId = options.deviceId;

@@ -9,6 +9,7 @@
 
 #include "base/change_log.h"
 #include "tools/cli/arguments.h"
+#include "tools/cli/command_report.h"
 #include "tools/cli/commands.h"
 #include "veskor.h"
 
@@ -31,10 +32,11 @@ struct DeviceCommandOptions {
     std::string interfaceName;
     double searchSeconds = 3;
     double replySeconds = 8;
-    bool verify = true;         // search for the device afterwards to see the change
-    double verifySeconds = 10;  // how long that search may take
-    bool force = false;         // send also to an id that several devices answer to
-    bool json = false;          // the outcome as one JSON object
+    bool verify = true;           // search for the device afterwards to see the change
+    double verifySeconds = 10;    // how long that search may take
+    bool force = false;           // send also to an id that several devices answer to
+    bool json = false;            // the outcome as one JSON object
+    CommandEnd* quiet = nullptr;  // when set, nothing is printed: the end is written there
 };
 
 // The camera password: --password, else the environment variable ORVANE_PASSWORD (which keeps

@@ -5,8 +5,9 @@
 
 #include "base/text_escape.h"
 
-CommandReport::CommandReport(const char* command, std::string deviceId, bool json)
-    : m_command(command), m_deviceId(std::move(deviceId)), m_json(json) {}
+CommandReport::CommandReport(const char* command, std::string deviceId, bool json,
+                             CommandEnd* quiet)
+    : m_command(command), m_deviceId(std::move(deviceId)), m_json(json), m_quiet(quiet) {}
 
 namespace {
 
@@ -25,6 +26,7 @@ void CommandReport::Sent() {
 
 void CommandReport::Reply(int code, const std::string& text, bool proven,
                           std::chrono::steady_clock::time_point at) {
+    if (m_quiet) return;
     if (!m_json) {
         std::printf("%s\n", text.c_str());
         return;
@@ -35,6 +37,7 @@ void CommandReport::Reply(int code, const std::string& text, bool proven,
 }
 
 void CommandReport::Note(const std::string& line, const OutputField& field) {
+    if (m_quiet) return;
     if (!m_json) {
         std::printf("%s\n", line.c_str());
         return;
@@ -48,6 +51,10 @@ void CommandReport::Verified(bool shown) {
 }
 
 int CommandReport::End(int status, const char* outcome, const std::string& line, bool failure) {
+    if (m_quiet) {
+        *m_quiet = {status, outcome, line};
+        return status;
+    }
     if (!m_json) {
         if (failure)
             std::fprintf(stderr, "orvane-cli %s: %s\n", m_command.c_str(), line.c_str());

@@ -11,9 +11,18 @@
 
 #include "tools/cli/output_fields.h"
 
+// How a command ended, for a caller that reports it in its own words (assign).
+struct CommandEnd {
+    int status = 0;
+    std::string outcome;  // "done", "refused", ...
+    std::string message;  // the closing line
+};
+
 class CommandReport {
 public:
-    CommandReport(const char* command, std::string deviceId, bool json);
+    // With `quiet`, nothing is printed: End writes the end there.
+    CommandReport(const char* command, std::string deviceId, bool json,
+                  CommandEnd* quiet = nullptr);
 
     // The command left now: JSON gives the times of replies and outcome from here.
     void Sent();
@@ -35,6 +44,7 @@ private:
     std::string m_command;
     std::string m_deviceId;
     bool m_json;
+    CommandEnd* m_quiet;
     std::vector<std::string> m_replies;  // JSON objects
     std::vector<OutputField> m_fields;
     std::optional<bool> m_verified;

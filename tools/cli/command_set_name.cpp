@@ -1,9 +1,9 @@
 // orvane-cli set-name ID NAME --user U [--password P]
 
 #include "base/device_name.h"
-#include "base/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/device_commands.h"
 
 int RunSetName(Arguments& arguments) {
     const DeviceCommandOptions options = TakeDeviceCommandOptions(arguments);
@@ -13,14 +13,5 @@ int RunSetName(Arguments& arguments) {
     // only "400 Bad Request").
     if (const auto problem = DeviceNameProblem(name))
         return Failure("set-name", "the camera would refuse the name: it " + *problem, kExitUsage);
-    return RunDeviceCommand(
-        {.name = "set-name",
-         .kind = SetDeviceName,
-         .makePayload = [&](const DeviceRecord&) { return static_cast<const void*>(name.c_str()); },
-         .check =
-             [&](const DeviceRecord& now) {
-                 return Differing({{"name", FieldText(now.name), name}});
-             },
-         .requested = CameraSettings{.name = name}},
-        options);
+    return RunDeviceCommand(NameCommand(name), options);
 }

@@ -2,11 +2,9 @@
 
 #include <arpa/inet.h>
 
-#include <cstring>
-
-#include "base/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/device_commands.h"
 
 namespace {
 
@@ -46,33 +44,5 @@ int RunSetNetwork(Arguments& arguments) {
         }
     }
 
-    DeviceRecord outgoing{};
-    return RunDeviceCommand(
-        {.name = "set-network",
-         .kind = SetNetwork,
-         .makePayload =
-             [&](const DeviceRecord& found) {
-                 // With DHCP the current values go along, as the wizard sends them.
-                 CopyToField(outgoing.ip, ip.value_or(found.ip));
-                 CopyToField(outgoing.mask, mask.value_or(found.mask));
-                 CopyToField(outgoing.gateway, gateway.value_or(found.gateway));
-                 std::memcpy(outgoing.mac, found.mac, sizeof outgoing.mac);
-                 outgoing.dhcp = dhcp ? 1 : 0;
-                 std::memcpy(outgoing.opaque, found.opaque, sizeof outgoing.opaque);
-                 return static_cast<const void*>(outgoing.ip);
-             },
-         .check =
-             [&](const DeviceRecord& now) {
-                 // With DHCP the address is the server's choice.
-                 if (dhcp) return Differing({{"dhcp", std::to_string(now.dhcp), "1"}});
-                 return Differing({{"ip", FieldText(now.ip), FieldText(outgoing.ip)},
-                                   {"mask", FieldText(now.mask), FieldText(outgoing.mask)},
-                                   {"gateway", FieldText(now.gateway), FieldText(outgoing.gateway)},
-                                   {"dhcp", std::to_string(now.dhcp), "0"}});
-             },
-         .requested =
-             dhcp ? CameraSettings{.dhcp = true}
-                  : CameraSettings{.ip = *ip, .mask = *mask, .gateway = *gateway, .dhcp = false},
-         .takesAddress = dhcp},
-        options);
+    return RunDeviceCommand(NetworkCommand(ip, mask, gateway, dhcp), options);
 }

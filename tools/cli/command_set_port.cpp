@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "base/text_field.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/device_commands.h"
 
 int RunSetPort(Arguments& arguments) {
     const DeviceCommandOptions options = TakeDeviceCommandOptions(arguments);
@@ -16,17 +16,5 @@ int RunSetPort(Arguments& arguments) {
     if (error != std::errc() || last != end || number < 1 || number > 65535) {
         return Failure("set-port", "PORT must be a number from 1 to 65535: " + port, kExitUsage);
     }
-
-    char field[sizeof DeviceRecord::port]{};
-    CopyToField(field, std::to_string(number));
-    return RunDeviceCommand(
-        {.name = "set-port",
-         .kind = SetPort,
-         .makePayload = [&](const DeviceRecord&) { return static_cast<const void*>(field); },
-         .check =
-             [&](const DeviceRecord& now) {
-                 return Differing({{"port", FieldText(now.port), FieldText(field)}});
-             },
-         .requested = CameraSettings{.port = std::to_string(number)}},
-        options);
+    return RunDeviceCommand(PortCommand(number), options);
 }

@@ -67,6 +67,22 @@ const CliCommand kCommands[] = {
      "characters nor \\ = \" & (the camera's rules,\n"
      "  checked before anything is sent)",
      "gives a device a new name", RunSetName},
+    {"assign",
+     "(--from ADDRESS --mask M [--gateway G|none] [--port P] [--name PATTERN]\n"
+     "  [--first-number N] ID... | --plan FILE.csv) [--dry-run] --user U [--password P]\n"
+     "  [--interface NAME] [--seconds S] [--timeout T] [--verify-seconds V] [--json]\n"
+     "  a search (S s, 3) finds the cameras; --from: each camera, in the order given, gets the\n"
+     "  next free address of the subnet from ADDRESS (not one the search saw or that answers\n"
+     "  an echo, the PC's or the gateway), the mask, the gateway, the port and the name\n"
+     "  PATTERN with {n} as its number (from N, 1); --plan: a CSV file with the header\n"
+     "  id,ip,mask,gateway,port,name (empty port or name: kept; empty gateway: none)\n"
+     "--dry-run prints the plan, one line (JSON object) per camera, and sends nothing (no\n"
+     "  --user needed); else each camera takes its settings as set-network, set-name and\n"
+     "  set-port give them, one camera after the other, a line for each as it ends; one search\n"
+     "  at the end (up to V s, 10) checks them all\n"
+     "exit status: 0 all done, 1 other failure, 2 usage or no plan, 4 nothing sent: a camera\n"
+     "  did not answer the search, 8 nothing sent: a shared id, 9 some cameras failed",
+     "gives many cameras new network settings in one pass", RunAssign},
     {"adapters", "[--json]", "lists the adapter table: slot, adapter, address, mask, gateway",
      RunAdapters},
     {"suggest",

@@ -26,6 +26,7 @@ inline constexpr int kExitCameraError = 5;   // the camera answered with an erro
 inline constexpr int kExitWifiInUse = 6;     // check: the camera is connected by WiFi
 inline constexpr int kExitNotConfirmed = 7;  // the camera said 200 but reports other values
 inline constexpr int kExitSharedId = 8;      // not sent: several devices answer to the id (--force)
+inline constexpr int kExitSomeFailed = 9;    // assign: some cameras did not take their settings
 
 std::span<const CliCommand> Commands();
 
@@ -38,3 +39,4 @@ int RunSuggest(Arguments& arguments);
 int RunPing(Arguments& arguments);
 int RunWifi(Arguments& arguments);
 int RunHistory(Arguments& arguments);
+int RunAssign(Arguments& arguments);

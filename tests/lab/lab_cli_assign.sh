@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# lab_cli_assign.sh LAB-SCRIPT ORVANE-CLI CAMSIM: orvane-cli assign in the lab named by
+# ORVANE_LAB (built with --cameras 1, whose camera holds 10.77.1.1): five cameras out of the
+# box on one factory address, one of them with another password. The dry run plans the next
+# free addresses (past the lab camera's) and sends nothing; a plan that does not fit is refused
+# with what is missing; the batch moves four, reports the fifth refused (exit status 9), and a
+# search sees the four at their planned settings; a plan file moves two again, and a wrong line
+# in one is named.
+set -uo pipefail
+lab=$1 cli=$2 camsim=$3
+tmp=$(mktemp -d)
+export XDG_STATE_HOME=$tmp/state
+in_pc() { "$lab" exec "$ORVANE_LAB" -- "$cli" "$@"; }
+# shellcheck source=lab_checks.sh
+source "$(dirname "$0")/lab_checks.sh"
+
+# One camsim process plays the five: the same address, a web port each.
+cameras=()
+for i in 1 2 3 4 5; do
+  keys="id=F$i,ip=192.168.1.168,mask=255.255.255.0,mac=02:0F:00:00:00:0$i,port=808$i"
+  ((i == 5)) && keys+=",password=other"
+  cameras+=(--camera "$keys")
+done
+"$lab" exec "$ORVANE_LAB" --in cam -- "$camsim" --netns "$ORVANE_LAB-cam" --interface eth0 \
+  "${cameras[@]}" >"$tmp/camsim.log" 2>&1 </dev/null &
+camsim_pid=$!
+trap 'kill "$camsim_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"' EXIT
+for _ in $(seq 100); do
+  grep -q '^camsim: ready' "$tmp/camsim.log" && break
+  sleep 0.05
+done
+grep -q '^camsim: ready' "$tmp/camsim.log" || { echo "camsim: $(cat "$tmp/camsim.log")" >&2; exit 1; }
+export ORVANE_PASSWORD=ruvok
+ids=(F1 F2 F3 F4 F5)
+
+LAB_OUT=stdout expect_exit "dry run" 0 \
+  in_pc assign --from 10.77.1.1 --mask 255.255.0.0 --gateway 10.77.0.1 --name "Halle {n}" \
+  --dry-run "${ids[@]}"
+expected=""
+for i in 1 2 3 4 5; do
+  expected+="id=F$i from=192.168.1.168 ip=10.77.1.$((i + 1)) mask=255.255.0.0"
+  expected+=" gateway=10.77.0.1 name=\"Halle $i\""$'\n'
+done
+[[ $out$'\n' == "$expected" ]] || fail "dry run: the lab camera's 10.77.1.1 skipped expected: $out"
+LAB_OUT=stdout expect_exit "dry run, JSON" 0 \
+  in_pc assign --from 10.77.1.1 --mask 255.255.0.0 --port 81 --dry-run --json F2
+[[ $out == '{"id":"F2","from":"192.168.1.168","ip":"10.77.1.2","mask":"255.255.0.0","gateway":"","port":81}' ]] ||
+  fail "dry run, JSON: $out"
+seen=$(in_pc search --seconds 1.5)
+grep -q "^id=F1 .* ip=192.168.1.168 " <<<"$seen" || fail "the dry run moved a camera: $seen"
+
+expect_exit "a plan that does not fit" 2 \
+  in_pc assign --from 10.77.255.252 --mask 255.255.0.0 --dry-run "${ids[@]}"
+[[ $out == *"the subnet has 3 free addresses from 10.77.255.252 to 10.77.255.254 for 5 cameras: 2 addresses missing"* ]] ||
+  fail "a plan that does not fit: $out"
+expect_exit "an id nobody has" 4 in_pc assign --from 10.77.5.1 --mask 255.255.0.0 --dry-run F1 NOBODY
+[[ $out == *"nothing sent"*NOBODY* ]] || fail "an id nobody has: $out"
+
+LAB_OUT=stdout expect_exit "assign, one camera refuses" 9 \
+  in_pc assign --from 10.77.5.1 --mask 255.255.0.0 --gateway 10.77.0.1 --name "Halle {n}" \
+  --user admin "${ids[@]}"
+grep -q '^id=F5 ip=10.77.5.5 outcome=refused .*exit=3$' <<<"$out" || fail "F5 not refused: $out"
+for i in 1 2 3 4; do
+  grep -q "^id=F$i ip=10.77.5.$i outcome=done " <<<"$out" || fail "F$i not done: $out"
+  grep -q "^id=F$i ip=10.77.5.$i message=\"done and verified\"$" <<<"$out" ||
+    fail "F$i not verified: $out"
+done
+
+# The cameras themselves, as a search sees them afterwards.
+found=$(in_pc search --seconds 1.5 --csv)
+for i in 1 2 3 4; do
+  grep -q "^[0-9]*,10.77.5.$i,Halle $i,02:0F:00:00:00:0$i,.*,808$i,F$i,255.255.0.0,10.77.0.1," <<<"$found" ||
+    fail "F$i is not at its planned settings: $found"
+done
+grep -q "^[0-9]*,192.168.1.168,Camera 5,.*,F5," <<<"$found" || fail "F5 moved: $found"
+
+printf 'id,ip,mask,gateway,port,name\nF1,10.77.6.1,255.255.0.0,none,,Tor\nF2,10.77.6.1,255.255.0.0,,,\n' \
+  >"$tmp/twice.csv"
+expect_exit "a plan file with one address twice" 2 in_pc assign --plan "$tmp/twice.csv" --dry-run
+[[ $out == *"line 3: camera F2: 10.77.6.1 is planned for camera F1 too"* ]] || fail "plan file: $out"
+printf 'id,ip,mask,gateway,port,name\r\nF1,10.77.6.1,255.255.0.0,none,,Tor\r\nF2,10.77.6.2,255.255.0.0,,8090,"Hof, Süd"\r\n' \
+  >"$tmp/plan.csv"
+LAB_OUT=stdout expect_exit "assign --plan" 0 in_pc assign --plan "$tmp/plan.csv" --user admin --json
+python3 -c '
+import json, sys
+lines = [json.loads(line) for line in sys.stdin]
+ends = [(l["id"], l["outcome"], l["exit"]) for l in lines if "outcome" in l]
+assert ends == [("F1", "done", 0), ("F2", "done", 0)], lines
+assert [(l["id"], l["verified"]) for l in lines if "verified" in l] == [("F1", True), ("F2", True)], lines
+' <<<"$out" || fail "assign --plan --json: $out"
+LAB_OUT=stdout expect_exit "the same plan again" 0 in_pc assign --plan "$tmp/plan.csv" --user admin
+[[ $(grep -c "outcome=unchanged" <<<"$out") == 2 ]] || fail "a second pass sent again: $out"
+exit $status

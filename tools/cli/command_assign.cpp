@@ -1,0 +1,338 @@
+// orvane-cli assign (--from ADDRESS --mask M ... ID... | --plan FILE) [--dry-run]: many cameras
+// get new network settings in one pass. A search finds the cameras and the addresses in use,
+// the plan (configure/batch_plan.h) gives each its settings; then each camera takes them
+// through the commands of set-network, set-name and set-port, one camera after the other, and
+// one search at the end shows which did.
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unordered_set>
+
+#include "base/text_field.h"
+#include "configure/batch_plan.h"
+#include "configure/plan_file.h"
+#include "discovery/change_records.h"
+#include "discovery/device_flags.h"
+#include "net/address_checks.h"
+#include "net/echo_permission.h"
+#include "net/system_sources.h"
+#include "tools/cli/cli_session.h"
+#include "tools/cli/command_common.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/device_commands.h"
+#include "tools/cli/output_fields.h"
+
+namespace {
+
+constexpr const char kName[] = "assign";
+
+// Rounds of the occupancy check: each finds the planned addresses that answer an echo and
+// plans again without them; a site where that keeps happening is refused, not chased.
+constexpr int kOccupancyRounds = 8;
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The fields of a setting; the port and the name only when they change.
+std::vector<OutputField> SettingFields(const PlannedSetting& setting) {
+    std::vector<OutputField> fields = {{"id", setting.id},
+                                       {"from", setting.currentIp},
+                                       {"ip", setting.ip},
+                                       {"mask", setting.mask},
+                                       {"gateway", setting.gateway}};
+    if (!setting.port.empty()) fields.push_back({"port", setting.port, true});
+    if (!setting.name.empty()) fields.push_back({"name", setting.name});
+    return fields;
+}
+
+void PrintFields(const std::vector<OutputField>& fields, bool json) {
+    std::printf("%s\n", (json ? FieldsJson(fields) : FieldsLine(fields)).c_str());
+}
+
+// The planned addresses that answer an echo now: taken by a device the search did not see.
+// (A camera's own address, which it keeps, is not asked.)
+std::vector<std::string> Occupied(const std::vector<PlannedSetting>& settings) {
+    CIcmpEcho& echo = GetIcmpEcho();
+    std::vector<std::string> occupied;
+    for (const PlannedSetting& setting : settings) {
+        if (setting.ip == setting.currentIp) continue;  // the camera keeps its own: it answers
+        int answered = 0;
+        IsAddressUsable(echo, setting.ip.c_str(), setting.mask.c_str(), &answered);
+        if (answered) occupied.push_back(setting.ip);
+    }
+    if (echo.LastEchoError() != EchoError::kNone) {
+        std::fprintf(
+            stderr, "orvane-cli assign: addresses in use are known only from the search: %s\n",
+            EchoOffReason(echo.LastEchoError(), echo.LastEchoSystemError(), ReadPingGroupRange())
+                .c_str());
+    }
+    return occupied;
+}
+
+// The plan from --from: with every address the search saw and the PC's own taken, and again
+// while planned addresses answer an echo. Nothing, with the refusal printed, when none fits.
+std::optional<std::vector<PlannedSetting>> PlanFrom(BatchRequest request,
+                                                    const std::vector<FoundDevice>& seen,
+                                                    const AdapterTable& pcAdapters) {
+    for (const FoundDevice& device : seen) request.inUse.push_back(FieldText(device.record.ip));
+    for (const PcAddress& pc : PcAddresses(pcAdapters)) request.pcAddresses.push_back(pc.address);
+    for (int round = 0; round < kOccupancyRounds; ++round) {
+        const BatchPlan plan = PlanBatch(request);
+        if (!plan.refusal.empty()) {
+            Failure(kName, "no plan: " + plan.refusal);
+            return std::nullopt;
+        }
+        const std::vector<std::string> occupied = Occupied(plan.settings);
+        if (occupied.empty()) return plan.settings;
+        request.inUse.insert(request.inUse.end(), occupied.begin(), occupied.end());
+    }
+    Failure(kName, "no plan: planned addresses kept answering an echo");
+    return std::nullopt;
+}
+
+// One camera of the plan: the commands that give it its settings, in the order they are sent
+// (the port last: the camera restarts for it).
+std::vector<DeviceCommand> CommandsOf(const PlannedSetting& setting) {
+    std::vector<DeviceCommand> commands = {
+        NetworkCommand(setting.ip, setting.mask, setting.gateway, false)};
+    if (!setting.name.empty()) commands.push_back(NameCommand(setting.name));
+    if (!setting.port.empty()) commands.push_back(PortCommand(std::stoi(setting.port)));
+    return commands;
+}
+
+// What each camera shows that differs from its plan; empty when it shows all of it.
+std::string Differences(const std::vector<DeviceCommand>& commands, const DeviceRecord& now) {
+    std::string differing;
+    for (const DeviceCommand& command : commands) {
+        const std::string text = command.check(now);
+        if (!text.empty()) differing += (differing.empty() ? "" : " ") + text;
+    }
+    return differing;
+}
+
+struct CameraRun {
+    const PlannedSetting* setting;
+    std::vector<DeviceCommand> commands;
+    CommandEnd end;
+    bool sent = false;  // a command went out
+};
+
+// Sends a camera the commands it needs (none where it shows the setting already), through the
+// run of set-network, set-name and set-port without their own check; the first that fails
+// ends the camera's run.
+void Apply(CameraRun& run, const DeviceRecord& before, DeviceCommandOptions options) {
+    run.end = {kExitOk, "unchanged", "already at its planned settings"};
+    options.deviceId = run.setting->id;
+    options.verify = false;  // one search for all of them at the end
+    options.quiet = &run.end;
+    for (const DeviceCommand& command : run.commands) {
+        if (command.check(before).empty()) continue;
+        run.sent = true;
+        RunDeviceCommand(command, options);
+        if (run.end.status != kExitOk) {
+            run.end.message = std::string(command.name) + ": " + run.end.message;
+            return;
+        }
+    }
+}
+
+void PrintEnd(const CameraRun& run, bool json) {
+    PrintFields({{"id", run.setting->id},
+                 {"ip", run.setting->ip},
+                 {"outcome", run.end.outcome},
+                 {"message", run.end.message},
+                 {"exit", std::to_string(run.end.status), true}},
+                json);
+}
+
+// The devices a search saw, in the order of their first answer (their latest records).
+std::vector<FoundDevice> Search(
+    CliSession& session, const SearchRounds& rounds,
+    const std::function<bool()>& done = [] { return false; }) {
+    std::vector<std::string> ids;
+    std::unordered_set<std::string> known;
+    session.Search(
+        rounds,
+        [&](const FoundDevice& device) {
+            const std::string id = FieldText(device.record.id);
+            if (known.insert(id).second) ids.push_back(id);
+        },
+        done);
+    std::vector<FoundDevice> seen;
+    for (const std::string& id : ids)
+        if (auto device = session.Latest(id)) seen.push_back(std::move(*device));
+    return seen;
+}
+
+// The search at the end: until every camera sent something shows its plan, or the time is
+// up. Prints each one's verdict; false when one shows other settings.
+bool Verify(std::vector<CameraRun>& runs, const std::string& interfaceName, double seconds,
+            bool json) {
+    std::string error;
+    auto session = CliSession::Open(interfaceName, error);
+    if (!session) {
+        Failure(kName, "the check afterwards could not search: " + error);
+        return false;
+    }
+    const auto shown = [&](const CameraRun& run) {
+        const auto now = session->Latest(run.setting->id);
+        return now && Differences(run.commands, now->record).empty();
+    };
+    SearchRounds rounds;
+    rounds.seconds = seconds;
+    const std::vector<FoundDevice> seen = Search(*session, rounds, [&] {
+        for (const CameraRun& run : runs)
+            if (run.sent && run.end.status == kExitOk && !shown(run)) return false;
+        return true;
+    });
+    bool confirmed = true;
+    for (CameraRun& run : runs) {
+        if (!run.sent || run.end.status != kExitOk) continue;
+        const auto now = session->Latest(run.setting->id);
+        std::string verified = "null";
+        if (!now) {
+            run.end.message = "done, not yet seen";
+        } else if (const std::string differing = Differences(run.commands, now->record);
+                   differing.empty()) {
+            verified = "true";
+            run.end.message = "done and verified";
+        } else {
+            verified = "false";
+            run.end = {kExitNotConfirmed, "not confirmed",
+                       "not confirmed: the camera now reports " + differing};
+            confirmed = false;
+        }
+        std::vector<OutputField> fields = {{"id", run.setting->id}, {"ip", run.setting->ip}};
+        if (json) fields.push_back({"verified", verified, true});
+        fields.push_back({"message", run.end.message});
+        PrintFields(fields, json);
+    }
+    std::vector<DeviceRecord> records;
+    for (const FoundDevice& device : seen) records.push_back(device.record);
+    if (std::string logError; !ConfirmFoundChanges(records, kName, logError))
+        ReportChangeLogFailure(kName, logError);
+    return confirmed;
+}
+
+}  // namespace
+
+int RunAssign(Arguments& arguments) {
+    // Values first, so that a value such as a password that reads "--dry-run" stays a value.
+    const auto planFile = arguments.Value("plan");
+    const auto from = arguments.Value("from");
+    const auto mask = arguments.Value("mask");
+    auto gateway = arguments.Value("gateway");
+    const auto port = arguments.Value("port");
+    const auto namePattern = arguments.Value("name");
+    const double firstNumber = arguments.Number("first-number", -1, 0, 999999);
+    DeviceCommandOptions device;
+    device.user = arguments.Value("user").value_or("");
+    device.password = TakePassword(arguments);
+    device.interfaceName = arguments.Value("interface").value_or("");
+    device.searchSeconds = arguments.Number("seconds", device.searchSeconds, 0.1, 3600);
+    device.replySeconds = arguments.Number("timeout", device.replySeconds, 0.1, 3600);
+    device.verifySeconds = arguments.Number("verify-seconds", device.verifySeconds, 0.1, 3600);
+    device.json = arguments.Flag("json");
+    const bool dryRun = arguments.Flag("dry-run");
+    std::vector<std::string> ids;
+    while (auto id = arguments.OptionalPositional()) ids.push_back(*id);
+    if (planFile &&
+        (from || mask || gateway || port || namePattern || firstNumber >= 0 || !ids.empty()))
+        arguments.Reject(
+            "--plan takes the settings from its file: no --from, --mask, --gateway, "
+            "--port, --name, --first-number or ID");
+    if (!planFile && !(from && mask))
+        arguments.Reject("--from and --mask are required without --plan");
+    if (!planFile && ids.empty()) arguments.Reject("missing camera ID");
+    if (!dryRun && device.user.empty()) arguments.Reject("--user is required without --dry-run");
+    const int first = firstNumber >= 0 ? static_cast<int>(firstNumber) : 1;
+    if (!arguments.Finish()) return UsageError(kName, arguments);
+    if (gateway && *gateway == "none") gateway = "";
+
+    std::vector<PlannedSetting> plan;
+    if (planFile) {
+        const auto text = ReadFile(*planFile);
+        if (!text) return Failure(kName, "cannot read " + *planFile, kExitUsage);
+        std::string error;
+        auto read = ReadPlanFile(*text, error);
+        if (!read) return Failure(kName, *planFile + ": " + error, kExitUsage);
+        plan = std::move(*read);
+        for (const PlannedSetting& setting : plan) ids.push_back(setting.id);
+    }
+
+    std::string error;
+    auto session = CliSession::Open(device.interfaceName, error, device.replySeconds);
+    if (!session) return Failure(kName, error);
+    SearchRounds rounds;
+    rounds.seconds = device.searchSeconds;
+    const std::vector<FoundDevice> seen = Search(*session, rounds);
+    std::string missing, shared;
+    std::vector<BatchCamera> cameras;
+    for (const std::string& id : ids) {
+        const auto found = session->Latest(id);
+        if (!found) {
+            missing += (missing.empty() ? "" : ", ") + id;
+        } else {
+            if (found->macs.size() > 1) shared += (shared.empty() ? "" : ", ") + id;
+            cameras.push_back({id, FieldText(found->record.ip)});
+        }
+    }
+    if (!missing.empty())
+        return Failure(kName,
+                       "nothing sent: no answer within " + SecondsText(device.searchSeconds) +
+                           " s from " + missing,
+                       kExitUnreachable);
+    if (!shared.empty())
+        return Failure(kName,
+                       "nothing sent: several devices answer to " + shared +
+                           " (each would take the settings; move them one by one with --force "
+                           "of set-network)",
+                       kExitSharedId);
+
+    if (planFile) {
+        for (std::size_t i = 0; i < plan.size(); ++i) plan[i].currentIp = cameras[i].ip;
+    } else {
+        auto planned = PlanFrom({.cameras = cameras,
+                                 .start = *from,
+                                 .mask = *mask,
+                                 .gateway = gateway.value_or(""),
+                                 .port = port.value_or(""),
+                                 .namePattern = namePattern.value_or(""),
+                                 .firstNumber = first},
+                                seen, session->PcAdapters());
+        if (!planned) return kExitUsage;
+        plan = std::move(*planned);
+    }
+    if (dryRun) {
+        for (const PlannedSetting& setting : plan) PrintFields(SettingFields(setting), device.json);
+        return kExitOk;
+    }
+
+    const auto password = PasswordOrAsk(kName, device.password, device.user,
+                                        std::to_string(plan.size()) + " cameras");
+    if (!password) return kExitUsage;
+    device.password = password;
+    std::vector<FoundDevice> before;
+    for (const PlannedSetting& setting : plan) before.push_back(*session->Latest(setting.id));
+    session.reset();  // each command searches for its camera on channels of its own
+
+    std::vector<CameraRun> runs;
+    for (const PlannedSetting& setting : plan) runs.push_back({&setting, CommandsOf(setting), {}});
+    bool failed = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        Apply(runs[i], before[i].record, device);
+        PrintEnd(runs[i], device.json);
+        failed = failed || runs[i].end.status != kExitOk;
+    }
+    const bool confirmed = Verify(runs, device.interfaceName, device.verifySeconds, device.json);
+    int done = 0;
+    for (const CameraRun& run : runs) done += run.end.status == kExitOk ? 1 : 0;
+    std::fprintf(stderr, "orvane-cli assign: %d of %zu cameras done\n", done, runs.size());
+    return failed || !confirmed ? kExitSomeFailed : kExitOk;
+}
