@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool StartsFormula(std::string_view text) {
     return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos;
 }
@@ -95,6 +97,7 @@ private:
         if (field.size() > m_limits.fieldBytes)
             return Fail("a field longer than " + std::to_string(m_limits.fieldBytes) + " bytes");
         if (!IsStrictUtf8(field)) return Fail("a field that is not UTF-8");
+        if (field.find('\0') != std::string::npos) return Fail("a zero byte in a field");
         return true;
     }
 
@@ -110,7 +113,10 @@ private:
 std::string CsvField(std::string_view text) {
     std::string field = Utf8ToLocal(text.data(), text.size());
     if (StartsFormula(field)) field.insert(0, 1, '\'');
-    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+    // A leading U+FEFF in quotes, so that the first field of a file never reads as a byte-order
+    // mark.
+    if (field.find_first_of(",\"\r\n") == std::string::npos && !field.starts_with(kByteOrderMark))
+        return field;
     std::string quoted = "\"";
     for (const char c : field) {
         if (c == '"') quoted += '"';
@@ -135,7 +141,7 @@ std::optional<std::vector<CsvRow>> ReadCsv(std::string_view text, std::size_t co
         return std::nullopt;
     }
     Reader reader(text, limits);
-    if (text.starts_with("\xEF\xBB\xBF")) reader.Skip(3);
+    if (text.starts_with(kByteOrderMark)) reader.Skip(kByteOrderMark.size());
     std::vector<CsvRow> rows;
     while (!reader.AtEnd()) {
         if (rows.size() == limits.records) {

@@ -34,7 +34,8 @@ struct CsvRow {
 // Reads every record of `text`, each of exactly `columns` fields (the header too): strict, so
 // that a mistake in a hand-edited file is told, not guessed around. A UTF-8 byte-order mark at
 // the start is skipped; lines may end with CRLF or LF; the last line end may be missing.
-// Nothing, with `error` "line N: what is wrong", for a field that is not UTF-8, a quote inside
+// Nothing, with `error` "line N: what is wrong", for a field that is not UTF-8 or holds a zero
+// byte, a quote inside
 // an unquoted field or text after a closing one, an unclosed quote, a CR alone, a record with
 // another number of fields, or a limit passed.
 std::optional<std::vector<CsvRow>> ReadCsv(std::string_view text, std::size_t columns,

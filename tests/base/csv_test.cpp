@@ -22,7 +22,8 @@ TEST(Csv, WritesFieldsAsSpreadsheetsReadThem) {
         {"-1", "'-1"},
         {"@SUM(A1)", "'@SUM(A1)"},
         {"\tx", "'\tx"},
-        {"a=b", "a=b"},  // only the first character makes a formula
+        {"a=b", "a=b"},                          // only the first character makes a formula
+        {"\xEF\xBB\xBFx", "\"\xEF\xBB\xBFx\""},  // never read as a byte-order mark
         {std::string("bad \xFF byte"), "bad \xEF\xBF\xBD byte"},
     };
     for (const auto& c : cases) EXPECT_EQ(CsvField(c.text), c.written) << c.text;
@@ -64,6 +65,7 @@ TEST(Csv, RefusesWithTheLine) {
         {"a,b\n\"c\nd,e\n", "line 2: a quoted field is not closed"},
         {"a,b\rc,d\n", "line 1: a carriage return that does not end the line"},
         {"a,b\nc,\xC3\x28\n", "line 2: a field that is not UTF-8"},
+        {std::string("a,b\nc,d\0e\n", 11), "line 2: a zero byte in a field"},
         {"a,b\nc,123456789\n", "line 2: a field longer than 8 bytes"},
         {"a,b\na,b\na,b\na,b\n", "line 4: more than 3 lines"},
         {std::string(201, 'a'), "longer than 200 bytes"},
