@@ -98,6 +98,20 @@ const CliCommand kCommands[] = {
      "sends one echo and says whether and how fast it was answered", RunPing},
     {"wifi", kWifiUsage, "reads, surveys, checks or sets a camera's WiFi over its web port",
      RunWifi},
+    {"onvif",
+     "info ADDRESS --user U [--password P] [--timeout T] [--plain-password] [--json]\n"
+     "  ADDRESS: the device's IPv4 address, ADDRESS:PORT (80) or its device service's XAddr\n"
+     "  (http://A[:P]/PATH, as 'search' lists it). Prints the device's maker, model, firmware,\n"
+     "  serial, hardware, name (its name scope), host name, default gateway, HTTP port and its\n"
+     "  clock's offset from the PC's in seconds, then one line per network interface (token,\n"
+     "  MAC, DHCP, address, prefix); --json: one object with the interfaces as a list.\n"
+     "  The password goes as a WS-Security digest (HTTP Digest where the device asks for it);\n"
+     "  --plain-password also allows it in clear, with a warning. T: the longest wait for each\n"
+     "  piece of an answer (3 s)\n"
+     "exit status: 0 done, 1 other failure, 2 usage, 3 account refused, 4 device unreachable\n"
+     "  or silent (stderr says when no subnet of the PC holds the address), 5 rejected by the\n"
+     "  device (its reason shown)",
+     "reads an ONVIF device's information and network settings", RunOnvif},
     {"history",
      "[--json] [ID]\n"
      "  every set-network, set-port and set-name of orvane-cli and every change the wizard\n"

@@ -40,3 +40,4 @@ int RunPing(Arguments& arguments);
 int RunWifi(Arguments& arguments);
 int RunHistory(Arguments& arguments);
 int RunAssign(Arguments& arguments);
+int RunOnvif(Arguments& arguments);

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# lab_onvif_manage.sh LAB-SCRIPT ORVANE-CLI CAMSIM: orvane-cli against camsim cameras with
+# onvif=only in the lab named by ORVANE_LAB: `onvif info` reads a camera in text and JSON, also
+# one whose clock runs an hour ahead; a wrong password is refused (exit status 3); an address
+# on none of the PC's subnets gives the message that says so (exit status 4).
+set -uo pipefail
+lab=$1 cli=$2 camsim=$3
+tmp=$(mktemp -d)
+# shellcheck source=../lab/lab_checks.sh
+source "$(dirname "$0")/../lab/lab_checks.sh"
+pids=()
+cleanup() {
+  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# start_camera LOG CAMSIM-OPTIONS...: one more camsim process in the camera namespace.
+start_camera() {
+  local log=$tmp/$1
+  shift
+  "$lab" exec "$ORVANE_LAB" --in cam -- "$camsim" --netns "$ORVANE_LAB-cam" --interface eth0 \
+    "$@" >"$log" 2>&1 </dev/null &
+  pids+=("$!")
+  for _ in $(seq 100); do
+    grep -qs '^camsim: ready' "$log" && return 0
+    sleep 0.05
+  done
+  fail "camsim did not start: $(cat "$log")"
+  return 1
+}
+
+cli() {
+  "$lab" exec "$ORVANE_LAB" -- env ORVANE_PASSWORD="${password:-ruvok}" "$cli" "$@"
+}
+
+start_camera yard.log \
+  --camera "id=OVM1,name=Yard Cam,ip=10.77.3.3,mask=255.255.0.0,gateway=10.77.0.1,port=8080,mac=02:0C:00:00:03:03,onvif=only" ||
+  exit 1
+start_camera late.log --onvif-clock-offset 3600 \
+  --camera "id=OVM2,name=Gate,ip=10.77.3.4,mask=255.255.0.0,gateway=10.77.0.1,mac=02:0C:00:00:03:04,onvif=only" ||
+  exit 1
+
+LAB_OUT=stdout expect_exit "onvif info" 0 cli onvif info 10.77.3.3:8080 --user admin
+grep -q '^address=10.77.3.3 port=8080 manufacturer=.* name="Yard Cam" .*gateway=10.77.0.1 http-port=8080 clock-offset=0$' <<<"$out" ||
+  fail "onvif info, the device line: $out"
+grep -q '^interface=0 token=[^ ]* mac=02:0C:00:00:03:03 enabled=true dhcp=false ip=10.77.3.3 prefix=16$' <<<"$out" ||
+  fail "onvif info, the interface line: $out"
+
+LAB_OUT=stdout expect_exit "onvif info --json" 0 cli onvif info \
+  http://10.77.3.3:8080/onvif/device_service --user admin --json
+python3 -c '
+import json, sys
+d = json.loads(sys.argv[1])
+assert d["name"] == "Yard Cam" and d["http-port"] == 8080 and d["gateway"] == "10.77.0.1", d
+assert d["clock-offset"] == 0, d
+[i] = d["interfaces"]
+assert (i["mac"].upper(), i["ip"], i["prefix"], i["dhcp"]) == ("02:0C:00:00:03:03", "10.77.3.3", 16, False), i
+' "$out" || fail "onvif info --json: $out"
+
+# A device clock an hour ahead: the token's time is the device's, so the account is taken.
+LAB_OUT=stdout expect_exit "onvif info, clock an hour ahead" 0 cli onvif info 10.77.3.4 --user admin
+grep -q 'name=Gate .*clock-offset=360[01]$' <<<"$out" || fail "clock an hour ahead: $out"
+
+password=wrong expect_exit "onvif info, a wrong password" 3 cli onvif info 10.77.3.3:8080 --user admin
+grep -q 'refused the account' <<<"$out" || fail "a wrong password: $out"
+
+expect_exit "onvif info, no device there" 4 cli onvif info 10.77.3.99 --user admin --timeout 0.5
+expect_exit "onvif info, another subnet" 4 cli onvif info 192.0.2.7 --user admin
+grep -q "192.0.2.7 is on none of the PC's subnets (.*10.77.0" <<<"$out" ||
+  fail "another subnet, the message: $out"
+
+expect_exit "onvif info, a typo" 2 cli onvif info 10.77.3.300 --user admin
+expect_exit "onvif, no action" 2 cli onvif --user admin
+
+((status == 0)) || cat "$tmp"/*.log
+exit $status
