@@ -136,6 +136,9 @@ void Apply(CameraRun& run, const DeviceRecord& before, DeviceCommandOptions opti
         run.sent = true;
         RunDeviceCommand(command, options);
         if (run.end.status != kExitOk) {
+            // A lost reply is told by the search at the end, not in the single command's words.
+            if (run.end.outcome == "no answer")
+                run.end.message = "no reply; the search at the end tells whether it took it";
             run.end.message = std::string(command.name) + ": " + run.end.message;
             return;
         }
@@ -170,15 +173,21 @@ std::vector<FoundDevice> Search(
     return seen;
 }
 
-// The search at the end: until every camera sent something shows its plan, or the time is
-// up. Prints each one's verdict; false when one shows other settings.
-bool Verify(std::vector<CameraRun>& runs, const std::string& interfaceName, double seconds,
+// Whether the search at the end looks for the camera: it took its commands, or its reply went
+// missing (the change may still have been made).
+bool ToVerify(const CameraRun& run) {
+    return run.sent && (run.end.status == kExitOk || run.end.outcome == "no answer");
+}
+
+// The search at the end: until every camera to verify shows its plan, or the time is up.
+// Prints each one's verdict and sets its end by what the camera shows.
+void Verify(std::vector<CameraRun>& runs, const std::string& interfaceName, double seconds,
             bool json) {
     std::string error;
     auto session = CliSession::Open(interfaceName, error);
     if (!session) {
         Failure(kName, "the check afterwards could not search: " + error);
-        return false;
+        return;
     }
     const auto shown = [&](const CameraRun& run) {
         const auto now = session->Latest(run.setting->id);
@@ -188,36 +197,40 @@ bool Verify(std::vector<CameraRun>& runs, const std::string& interfaceName, doub
     rounds.seconds = seconds;
     const std::vector<FoundDevice> seen = Search(*session, rounds, [&] {
         for (const CameraRun& run : runs)
-            if (run.sent && run.end.status == kExitOk && !shown(run)) return false;
+            if (ToVerify(run) && !shown(run)) return false;
         return true;
     });
-    bool confirmed = true;
     for (CameraRun& run : runs) {
-        if (!run.sent || run.end.status != kExitOk) continue;
+        if (!ToVerify(run)) continue;
+        const bool replied = run.end.status == kExitOk;
         const auto now = session->Latest(run.setting->id);
+        const std::string differing = now ? Differences(run.commands, now->record) : "";
         std::string verified = "null";
-        if (!now) {
-            run.end.message = "done, not yet seen";
-        } else if (const std::string differing = Differences(run.commands, now->record);
-                   differing.empty()) {
+        if (now && differing.empty()) {
             verified = "true";
-            run.end.message = "done and verified";
+            run.end = {kExitOk, "done",
+                       replied ? "done and verified" : "no reply, but done and verified"};
+        } else if (!replied) {
+            if (now) verified = "false";
+            run.end.message = now ? "no reply, and no change seen: the camera reports " + differing
+                                  : "no reply, and the camera did not answer the search since";
+        } else if (!now) {
+            run.end.message = "done, not yet seen";
         } else {
             verified = "false";
             run.end = {kExitNotConfirmed, "not confirmed",
                        "not confirmed: the camera now reports " + differing};
-            confirmed = false;
         }
         std::vector<OutputField> fields = {{"id", run.setting->id}, {"ip", run.setting->ip}};
         if (json) fields.push_back({"verified", verified, true});
         fields.push_back({"message", run.end.message});
+        if (json) fields.push_back({"exit", std::to_string(run.end.status), true});
         PrintFields(fields, json);
     }
     std::vector<DeviceRecord> records;
     for (const FoundDevice& device : seen) records.push_back(device.record);
     if (std::string logError; !ConfirmFoundChanges(records, kName, logError))
         ReportChangeLogFailure(kName, logError);
-    return confirmed;
 }
 
 }  // namespace
@@ -324,15 +337,13 @@ int RunAssign(Arguments& arguments) {
 
     std::vector<CameraRun> runs;
     for (const PlannedSetting& setting : plan) runs.push_back({&setting, CommandsOf(setting), {}});
-    bool failed = false;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         Apply(runs[i], before[i].record, device);
         PrintEnd(runs[i], device.json);
-        failed = failed || runs[i].end.status != kExitOk;
     }
-    const bool confirmed = Verify(runs, device.interfaceName, device.verifySeconds, device.json);
+    Verify(runs, device.interfaceName, device.verifySeconds, device.json);
     int done = 0;
     for (const CameraRun& run : runs) done += run.end.status == kExitOk ? 1 : 0;
     std::fprintf(stderr, "orvane-cli assign: %d of %zu cameras done\n", done, runs.size());
-    return failed || !confirmed ? kExitSomeFailed : kExitOk;
+    return done == static_cast<int>(runs.size()) ? kExitOk : kExitSomeFailed;
 }
