@@ -97,7 +97,9 @@ std::optional<std::vector<PlannedSetting>> PlanFrom(BatchRequest request,
 }
 
 // One camera of the plan: the commands that give it its settings, in the order they are sent
-// (the port last: the camera restarts for it).
+// (the port last: the camera restarts for it). These are our protocol's; an ONVIF device would
+// come with commands of its own client here and a search that finds it, the rest of the run
+// (the plan, the line per camera, the check at the end) staying as it is.
 std::vector<DeviceCommand> CommandsOf(const PlannedSetting& setting) {
     std::vector<DeviceCommand> commands = {
         NetworkCommand(setting.ip, setting.mask, setting.gateway, false)};
