@@ -99,6 +99,7 @@ std::optional<ChangeEntry> EntryFromJson(const Json& object) {
     entry.from = TextMember(object, "from");
     entry.mac = TextMember(object, "mac");
     entry.taken = TextMember(object, "taken");
+    entry.source = TextMember(object, "source");
     const auto commands = object.find("commands");
     if (commands != object.end() && commands->is_array()) {
         for (const Json& command : *commands)
@@ -171,6 +172,7 @@ std::string ChangeEntryLine(const ChangeEntry& entry) {
            ",\"before\":" + SettingsJson(entry.before) +
            ",\"requested\":" + SettingsJson(entry.requested) +
            (entry.taken.empty() ? "" : ",\"taken\":" + JsonString(entry.taken)) +
+           (entry.source.empty() ? "" : ",\"source\":" + JsonString(entry.source)) +
            ",\"outcome\":" + JsonString(OutcomeText(entry.outcome)) + "}";
 }
 

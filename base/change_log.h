@@ -9,7 +9,9 @@
 // log is read. Two kinds of line:
 //   an entry:    {"entry":KEY,"time":T,"from":"wizard"|"orvane-cli","commands":[...],
 //                 "id":ID,"mac":MAC,"before":{...},"requested":{...},"outcome":O}
-//                 with "taken":IP when the camera's address by DHCP was known by then
+//                 with "taken":IP when the camera's address by DHCP was known by then, and
+//                 "source":"onvif" when the commands went to an ONVIF device's device service
+//                 (entries without it went over our search protocol)
 //   a follow-up: {"ref":KEY,"time":T,"outcome":O} (the answer that came after the entry was
 //                 written), {"ref":KEY,"time":T,"confirmed":BY} (a later look at the camera
 //                 showed the requested settings) or {"ref":KEY,"time":T,"taken":IP} (the
@@ -50,7 +52,8 @@ struct ChangeEntry {
     CameraSettings before;     // from the camera's search record; empty when it was not found
     CameraSettings requested;  // what the commands asked for
     ChangeOutcome outcome = ChangeOutcome::kNoAnswer;
-    std::string taken;  // the address the camera took by DHCP; empty while unknown
+    std::string taken;   // the address the camera took by DHCP; empty while unknown
+    std::string source;  // "onvif" for an ONVIF device; empty: our search protocol
     // Filled when reading: the first confirmation's time and what saw it ("verify": the check
     // of orvane-cli after its command, "completion-page": the wizard's check of the new
     // address, "search": a later search); empty while unconfirmed.

@@ -64,6 +64,7 @@ void ExpectSameEntry(const ChangeEntry& read, const ChangeEntry& written) {
     EXPECT_EQ(read.before, written.before);
     EXPECT_EQ(read.requested, written.requested);
     EXPECT_EQ(read.outcome, written.outcome);
+    EXPECT_EQ(read.source, written.source);
 }
 
 class ChangeLogTest : public ::testing::Test {
@@ -94,6 +95,12 @@ TEST_F(ChangeLogTest, EveryOutcomeReadsBackAsWritten) {
     unknown.requested.name = "x";
     written.push_back(unknown);
     Append(ChangeEntryLine(unknown));
+    // An ONVIF device's entry says so; entries without "source" (all older ones) stay ours.
+    ChangeEntry onvif = Entry(ChangeOutcome::kDone);
+    onvif.source = "onvif";
+    written.push_back(onvif);
+    Append(ChangeEntryLine(onvif));
+    EXPECT_EQ(ChangeEntryLine(written[0]).find("source"), std::string::npos);
 
     const std::vector<ChangeEntry> read = ReadChangeLog(m_path);
     ASSERT_EQ(read.size(), written.size());

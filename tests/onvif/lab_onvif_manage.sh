@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # lab_onvif_manage.sh LAB-SCRIPT ORVANE-CLI CAMSIM: orvane-cli against camsim cameras with
-# onvif=only in the lab named by ORVANE_LAB: `onvif info` reads a camera in text and JSON, also
-# one whose clock runs an hour ahead; a wrong password is refused (exit status 3); an address
-# on none of the PC's subnets gives the message that says so (exit status 4).
+# onvif=only in the lab named by ORVANE_LAB (built with --cameras 1: our CAM0001): `onvif info`
+# reads a camera in text and JSON, also one whose clock runs an hour ahead; a wrong password is
+# refused (exit status 3); an address on none of the PC's subnets gives the message that says
+# so (exit status 4). set-network by endpoint, set-port and set-name by address move the camera
+# (a search sees it there, the change log says source onvif), DHCP too; a wrong password
+# changes nothing; our camera named by its address keeps our protocol.
 set -uo pipefail
 lab=$1 cli=$2 camsim=$3
 tmp=$(mktemp -d)
@@ -35,7 +38,7 @@ cli() {
   "$lab" exec "$ORVANE_LAB" -- env ORVANE_PASSWORD="${password:-ruvok}" "$cli" "$@"
 }
 
-start_camera yard.log \
+start_camera yard.log --dhcp-pool 10.77.200.1-10.77.200.9 --dhcp-mask 255.255.0.0 \
   --camera "id=OVM1,name=Yard Cam,ip=10.77.3.3,mask=255.255.0.0,gateway=10.77.0.1,port=8080,mac=02:0C:00:00:03:03,onvif=only" ||
   exit 1
 start_camera late.log --onvif-clock-offset 3600 \
@@ -73,6 +76,53 @@ grep -q "192.0.2.7 is on none of the PC's subnets (.*10.77.0" <<<"$out" ||
 
 expect_exit "onvif info, a typo" 2 cli onvif info 10.77.3.300 --user admin
 expect_exit "onvif, no action" 2 cli onvif --user admin
+
+# The ONVIF line of a search for the endpoint given: "IP PORT NAME".
+onvif_seen() {
+  cli search --seconds 2 | sed -n "s/^source=onvif endpoint=$1 name=\"\{0,1\}\([^\"]*\)\"\{0,1\} .* ip=\([0-9.]*\) port=\([0-9]*\) .*/\2 \3 \1/p"
+}
+endpoint=$(cli search --seconds 2 | sed -n 's/^source=onvif endpoint=\(urn:[^ ]*\) name="Yard Cam" .*/\1/p')
+[[ $endpoint == urn:uuid:* ]] || fail "no endpoint for Yard Cam"
+
+LAB_OUT=stdout expect_exit "set-network by endpoint" 0 cli set-network "$endpoint" \
+  --ip 10.77.3.9 --mask 255.255.0.0 --gateway 10.77.0.1 --user admin
+[[ $out == *"done and verified"* ]] || fail "set-network by endpoint: $out"
+[[ $(onvif_seen "$endpoint") == "10.77.3.9 8080 Yard Cam" ]] || fail "after set-network: $(onvif_seen "$endpoint")"
+
+password=wrong expect_exit "set-port, a wrong password" 3 cli set-port 10.77.3.9 8081 --user admin
+[[ $out == *"refused the account"* ]] || fail "set-port, a wrong password: $out"
+[[ $(onvif_seen "$endpoint") == "10.77.3.9 8080 Yard Cam" ]] || fail "a wrong password changed: $(onvif_seen "$endpoint")"
+
+LAB_OUT=stdout expect_exit "set-port by address" 0 cli set-port 10.77.3.9 8081 --user admin --json
+python3 -c 'import json, sys; d = json.loads(sys.argv[1]); assert d["outcome"] == "done" and d["verified"], d' "$out" ||
+  fail "set-port by address: $out"
+expect_exit "set-name by address" 0 cli set-name 10.77.3.9 "Gate Cam" --user admin
+[[ $(onvif_seen "$endpoint") == "10.77.3.9 8081 Gate Cam" ]] || fail "after set-port and set-name: $(onvif_seen "$endpoint")"
+
+LAB_OUT=stdout expect_exit "set-network --dhcp by endpoint" 0 cli set-network "$endpoint" --dhcp --user admin
+[[ $out == *"address 10.77.200."* && $out == *"done and verified"* ]] || fail "DHCP: $out"
+
+expect_exit "set-network --gateway none, ONVIF" 2 cli set-network "$endpoint" --ip 10.77.3.9 \
+  --mask 255.255.0.0 --gateway none --user admin
+expect_exit "set-name, no such device" 4 cli set-name 10.77.3.77 X --user admin --seconds 1
+
+# Our camera named by its address: our protocol, as by its id.
+LAB_OUT=stdout expect_exit "set-name of ours by address" 0 cli set-name 10.77.1.1 Ours --user admin
+[[ $out == *"200 OK"* ]] || fail "ours by address: $out"
+
+cli history --json >"$tmp/history"
+python3 - "$tmp/history" "$endpoint" <<'PY' || fail "change log: $(cat "$tmp/history")"
+import json, sys
+entries = [json.loads(line) for line in open(sys.argv[1])]
+onvif = [(e["commands"][0], e["outcome"], e["confirmed"] is not None) for e in entries
+         if e.get("source") == "onvif"]
+assert onvif == [("set-network", "done", True), ("set-port", "refused", False),
+                 ("set-port", "done", True), ("set-name", "done", True),
+                 ("set-network", "done", True), ("set-name", "no answer", False)], onvif
+assert all(e["id"] == sys.argv[2] for e in entries if e.get("source") == "onvif" and e["outcome"] != "no answer")
+ours = [e for e in entries if "source" not in e]
+assert [(e["id"], e["outcome"]) for e in ours] == [("CAM0001", "done")], ours
+PY
 
 ((status == 0)) || cat "$tmp"/*.log
 exit $status

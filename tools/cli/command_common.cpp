@@ -62,6 +62,7 @@ DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments) {
     options.force = arguments.Flag("force");
     options.verifySeconds = arguments.Number("verify-seconds", options.verifySeconds, 0.1, 3600);
     options.json = arguments.Flag("json");
+    options.plainPassword = arguments.Flag("plain-password");
     options.deviceId = arguments.Positional("device ID");
     return options;
 }
@@ -72,6 +73,11 @@ void ReportChangeLogFailure(const char* command, const std::string& error) {
     told = true;
     std::fprintf(stderr, "orvane-cli %s: the change log could not be written (%s)\n", command,
                  error.c_str());
+}
+
+void LogChange(const char* command, const std::string& line) {
+    std::string error;
+    if (!AppendChangeLine(ChangeLogPath(), line, error)) ReportChangeLogFailure(command, error);
 }
 
 std::string Differing(const std::vector<ExpectedField>& fields) {
@@ -100,11 +106,6 @@ std::function<bool()> FoundWithItsClones(CliSession& session, const DeviceComman
         if (!first) first = now;
         return now - *first >= kCloneWindow;
     };
-}
-
-void LogChange(const char* command, const std::string& line) {
-    std::string error;
-    if (!AppendChangeLine(ChangeLogPath(), line, error)) ReportChangeLogFailure(command, error);
 }
 
 using Clock = std::chrono::steady_clock;

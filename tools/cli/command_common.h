@@ -22,6 +22,8 @@ int UsageError(const char* command, const Arguments& arguments);
 // Says on stderr, the first time in the run, that the change log could not be written and why;
 // the command goes on.
 void ReportChangeLogFailure(const char* command, const std::string& error);
+// Appends a line to the change log; a failure is reported as ReportChangeLogFailure does.
+void LogChange(const char* command, const std::string& line);
 
 // The options every device command takes.
 struct DeviceCommandOptions {
@@ -32,10 +34,12 @@ struct DeviceCommandOptions {
     std::string interfaceName;
     double searchSeconds = 3;
     double replySeconds = 8;
-    bool verify = true;           // search for the device afterwards to see the change
-    double verifySeconds = 10;    // how long that search may take
-    bool force = false;           // send also to an id that several devices answer to
-    bool json = false;            // the outcome as one JSON object
+    bool verify = true;         // search for the device afterwards to see the change
+    double verifySeconds = 10;  // how long that search may take
+    bool force = false;         // send also to an id that several devices answer to
+    bool json = false;          // the outcome as one JSON object
+    // ONVIF devices: the password may go in clear where the device asks for it
+    bool plainPassword = false;
     CommandEnd* quiet = nullptr;  // when set, nothing is printed: the end is written there
 };
 
@@ -49,7 +53,7 @@ std::optional<std::string> PasswordOrAsk(const char* command,
                                          const std::string& user, const std::string& camera);
 
 // Takes ID, --user, --password (or ORVANE_PASSWORD), --interface, --seconds, --timeout,
-// --no-verify, --verify-seconds, --force and --json.
+// --no-verify, --verify-seconds, --force, --plain-password and --json.
 DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments);
 
 struct ExpectedField {

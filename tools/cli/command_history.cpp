@@ -54,7 +54,8 @@ void PrintTable(const std::vector<ChangeEntry>& entries) {
                         entry.confirmedBy.empty() ? "no" : QuoteForLine(entry.confirmedBy),
                         SettingsText(entry.before, BeforeShown(entry.requested)),
                         SettingsText(entry.requested, entry.requested) +
-                            (entry.taken.empty() ? "" : " taken=" + QuoteForLine(entry.taken))});
+                            (entry.taken.empty() ? "" : " taken=" + QuoteForLine(entry.taken)) +
+                            (entry.source.empty() ? "" : " via=" + QuoteForLine(entry.source))});
     }
     std::array<std::size_t, 7> widths{};
     for (const Row& row : rows)

@@ -7,74 +7,18 @@
 #include <vector>
 
 #include "base/text_escape.h"
-#include "net/address_text.h"
-#include "net/system_sources.h"
 #include "onvif/device_client.h"
 #include "onvif/onvif_message.h"
 #include "tools/cli/cgi_failure.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/onvif_target.h"
 #include "tools/cli/output_fields.h"
 
 namespace {
 
 constexpr const char kCommand[] = "onvif info";
-constexpr const char kDevicePath[] = "/onvif/device_service";
 constexpr const char kNameScope[] = "onvif://www.onvif.org/name/";
-
-struct OnvifTarget {
-    std::string host;
-    std::uint16_t port = 80;
-    std::string path = kDevicePath;
-};
-
-// ADDRESS as an IPv4 address with an optional :PORT, or the device service's XAddr URL.
-std::optional<OnvifTarget> ParseTarget(const std::string& text) {
-    OnvifTarget target;
-    if (text.find("://") != std::string::npos) {
-        if (!XAddrIpv4(text, target.host, target.port)) return std::nullopt;
-        const std::size_t start = text.find('/', text.find("://") + 3);
-        target.path = start == std::string::npos ? "/" : text.substr(start);
-        if (target.path.find_first_of(" \t\r\n#") != std::string::npos) return std::nullopt;
-        return target;
-    }
-    const std::size_t colon = text.find(':');
-    const auto address = ParseAddressText(text.substr(0, colon));
-    if (!address) return std::nullopt;
-    target.host = FormatAddress(*address);
-    if (colon != std::string::npos) {
-        const auto port = ParsePortText(text.substr(colon + 1));
-        if (!port) return std::nullopt;
-        target.port = *port;
-    }
-    return target;
-}
-
-// Why the PC cannot reach `host`, when no adapter's subnet holds it and no default route leads
-// anywhere else; empty when it should be reachable.
-std::string WhyUnreachable(const std::string& host) {
-    const auto address = ParseAddressText(host);
-    const auto adapters = SystemAdapterSource().ReadAdapters();
-    if (!address || !adapters) return {};
-    bool gateway = false;
-    std::string own;
-    for (const AdapterInfo& adapter : *adapters) {
-        gateway = gateway || !adapter.gateways.empty();
-        for (const AdapterAddress& entry : adapter.addresses) {
-            const auto mine = ParseAddressText(entry.address);
-            const auto mask = ParseAddressText(entry.mask);
-            if (mine && mask && (*mine & *mask) == (*address & *mask)) return {};
-            own += (own.empty() ? "" : ", ") + adapter.description + " " + entry.address + "/" +
-                   entry.mask;
-        }
-    }
-    return host + " is on none of the PC's subnets (" + (own.empty() ? "no address" : own) +
-           (gateway ? "; only a router could lead there"
-                    : "; no default route leads elsewhere") +
-           "): give the PC an address in the device's subnet for a while, for instance 'sudo ip "
-           "addr add FREE-ADDRESS/PREFIX dev ADAPTER' (remove it afterwards with 'sudo ip addr "
-           "del FREE-ADDRESS/PREFIX dev ADAPTER')";
-}
 
 int CallFailed(const OnvifTarget& target, const char* call, const OnvifDeviceClient& client) {
     const CgiFailure failure = client.LastFailure();
@@ -121,13 +65,15 @@ int RunOnvif(Arguments& arguments) {
     const bool plain = arguments.Flag("plain-password");
     const double timeout = arguments.Number("timeout", 3, 0.1, 60);
     const auto action = arguments.OptionalPositional();
-    if (!action) arguments.Reject("missing action: info");
-    else if (*action != "info") arguments.Reject("unknown action '" + *action + "' (info)");
+    if (!action)
+        arguments.Reject("missing action: info");
+    else if (*action != "info")
+        arguments.Reject("unknown action '" + *action + "' (info)");
     const std::string address = arguments.Positional("ADDRESS");
     if (!user) arguments.Reject("--user is required");
     std::optional<OnvifTarget> target;
     if (!address.empty()) {
-        target = ParseTarget(address);
+        target = ParseOnvifTarget(address);
         if (!target)
             arguments.Reject("not an IPv4 address, ADDRESS:PORT or http:// XAddr: " + address);
     }
@@ -135,8 +81,9 @@ int RunOnvif(Arguments& arguments) {
     const auto typed = PasswordOrAsk("onvif", password, *user, target->host);
     if (!typed) return kExitUsage;
     if (plain)
-        std::fprintf(stderr, "orvane-cli %s: warning: --plain-password sends the password in "
-                             "clear where the device asks for it\n",
+        std::fprintf(stderr,
+                     "orvane-cli %s: warning: --plain-password sends the password in "
+                     "clear where the device asks for it\n",
                      kCommand);
 
     OnvifDeviceOptions options;

@@ -1,9 +1,10 @@
-// orvane-cli set-name ID NAME --user U [--password P]
+// orvane-cli set-name ID|ENDPOINT|ADDRESS NAME --user U [--password P]
 
 #include "base/device_name.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/device_commands.h"
+#include "tools/cli/onvif_device_command.h"
 
 int RunSetName(Arguments& arguments) {
     const DeviceCommandOptions options = TakeDeviceCommandOptions(arguments);
@@ -13,5 +14,7 @@ int RunSetName(Arguments& arguments) {
     // only "400 Bad Request").
     if (const auto problem = DeviceNameProblem(name))
         return Failure("set-name", "the camera would refuse the name: it " + *problem, kExitUsage);
-    return RunDeviceCommand(NameCommand(name), options);
+    OnvifNetworkChange change;
+    change.name = name;
+    return RunOnvifOrDeviceCommand(NameCommand(name), change, options);
 }

@@ -1,10 +1,12 @@
-// orvane-cli set-network ID (--ip A --mask M --gateway G | --dhcp) --user U [--password P]
+// orvane-cli set-network ID|ENDPOINT|ADDRESS (--ip A --mask M --gateway G | --dhcp) --user U
+// [--password P]
 
 #include <arpa/inet.h>
 
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/device_commands.h"
+#include "tools/cli/onvif_device_command.h"
 
 namespace {
 
@@ -44,5 +46,16 @@ int RunSetNetwork(Arguments& arguments) {
         }
     }
 
-    return RunDeviceCommand(NetworkCommand(ip, mask, gateway, dhcp), options);
+    OnvifNetworkChange change;
+    change.dhcp = dhcp;
+    change.address = ip.value_or("");
+    change.mask = mask.value_or("");
+    change.gateway = gateway.value_or("");
+    // The device service sets a default gateway but has no way to clear one.
+    if (!dhcp && change.gateway.empty() && NamesOnvifDevice(options.deviceId))
+        return Failure("set-network",
+                       "--gateway none cannot be sent to an ONVIF device (it has no request "
+                       "that removes its gateway): give its gateway",
+                       kExitUsage);
+    return RunOnvifOrDeviceCommand(NetworkCommand(ip, mask, gateway, dhcp), change, options);
 }

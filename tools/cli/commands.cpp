@@ -25,7 +25,12 @@ constexpr const char kWifiUsage[] =
 // The options and outcomes that set-network, set-port and set-name share.
 #define ORVANE_DEVICE_COMMAND_TAIL                                                                 \
     "--user U [--password P] [--interface NAME] [--seconds S] [--timeout T] [--no-verify]\n"       \
-    "  [--verify-seconds V] [--force] [--json]\n"                                                  \
+    "  [--verify-seconds V] [--force] [--plain-password] [--json]\n"                               \
+    "ID: a camera's id as 'search' lists it, or an ONVIF device's endpoint (urn:uuid:...) or\n"    \
+    "  address; a device that also answers our search takes the command over our protocol,\n"      \
+    "  an ONVIF device alone through its device service (verified by a WS-Discovery probe that\n"  \
+    "  sees the endpoint with the new settings; --plain-password allows the password in clear,\n"  \
+    "  with a warning)\n"                                                                          \
     "when devices with different MACs answer to ID (a shared id), all of them would take the\n"    \
     "  command: nothing is sent unless --force is given (exit status 8)\n"                         \
     "without --password or ORVANE_PASSWORD the password is asked for on the terminal\n"            \
