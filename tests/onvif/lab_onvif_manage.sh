@@ -41,8 +41,10 @@ cli() {
 start_camera yard.log --dhcp-pool 10.77.200.1-10.77.200.9 --dhcp-mask 255.255.0.0 \
   --camera "id=OVM1,name=Yard Cam,ip=10.77.3.3,mask=255.255.0.0,gateway=10.77.0.1,port=8080,mac=02:0C:00:00:03:03,onvif=only" ||
   exit 1
+# An hour ahead; and a camera out of the box on a subnet the PC has no address in.
 start_camera late.log --onvif-clock-offset 3600 \
-  --camera "id=OVM2,name=Gate,ip=10.77.3.4,mask=255.255.0.0,gateway=10.77.0.1,mac=02:0C:00:00:03:04,onvif=only" ||
+  --camera "id=OVM2,name=Gate,ip=10.77.3.4,mask=255.255.0.0,gateway=10.77.0.1,mac=02:0C:00:00:03:04,onvif=only" \
+  --camera "id=OVM3,name=Boxed,ip=192.168.5.5,mask=255.255.255.0,gateway=192.168.5.1,mac=02:0C:00:00:03:05,onvif=only" ||
   exit 1
 
 LAB_OUT=stdout expect_exit "onvif info" 0 cli onvif info 10.77.3.3:8080 --user admin
@@ -65,14 +67,19 @@ assert (i["mac"].upper(), i["ip"], i["prefix"], i["dhcp"]) == ("02:0C:00:00:03:0
 # A device clock an hour ahead: the token's time is the device's, so the account is taken.
 LAB_OUT=stdout expect_exit "onvif info, clock an hour ahead" 0 cli onvif info 10.77.3.4 --user admin
 grep -q 'name=Gate .*clock-offset=360[01]$' <<<"$out" || fail "clock an hour ahead: $out"
+expect_exit "set-name, clock an hour ahead" 0 cli set-name 10.77.3.4 "Gate 2" --user admin
 
 password=wrong expect_exit "onvif info, a wrong password" 3 cli onvif info 10.77.3.3:8080 --user admin
 grep -q 'refused the account' <<<"$out" || fail "a wrong password: $out"
 
 expect_exit "onvif info, no device there" 4 cli onvif info 10.77.3.99 --user admin --timeout 0.5
-expect_exit "onvif info, another subnet" 4 cli onvif info 192.0.2.7 --user admin
-grep -q "192.0.2.7 is on none of the PC's subnets (.*10.77.0" <<<"$out" ||
-  fail "another subnet, the message: $out"
+# Heard over WS-Discovery on the link, but out of reach over HTTP.
+for command in "onvif info 192.168.5.5" "set-name 192.168.5.5 Moved"; do
+  # shellcheck disable=SC2086
+  expect_exit "$command, another subnet" 4 cli $command --user admin
+  grep -q "192.168.5.5 is on none of the PC's subnets (eth0 10.77.0.*dev eth0'" <<<"$out" ||
+    fail "$command, another subnet, the message: $out"
+done
 
 expect_exit "onvif info, a typo" 2 cli onvif info 10.77.3.300 --user admin
 expect_exit "onvif, no action" 2 cli onvif --user admin
@@ -116,10 +123,11 @@ import json, sys
 entries = [json.loads(line) for line in open(sys.argv[1])]
 onvif = [(e["commands"][0], e["outcome"], e["confirmed"] is not None) for e in entries
          if e.get("source") == "onvif"]
-assert onvif == [("set-network", "done", True), ("set-port", "refused", False),
+assert onvif == [("set-name", "done", True), ("set-name", "no answer", False),
+                 ("set-network", "done", True), ("set-port", "refused", False),
                  ("set-port", "done", True), ("set-name", "done", True),
                  ("set-network", "done", True), ("set-name", "no answer", False)], onvif
-assert all(e["id"] == sys.argv[2] for e in entries if e.get("source") == "onvif" and e["outcome"] != "no answer")
+assert all(e["id"] == sys.argv[2] for e in entries[2:] if e.get("source") == "onvif" and e["outcome"] != "no answer")
 ours = [e for e in entries if "source" not in e]
 assert [(e["id"], e["outcome"]) for e in ours] == [("CAM0001", "done")], ours
 PY

@@ -211,6 +211,7 @@ private:
                 "the camera could not take the command (" + QuoteForLine(client.LastReason()) + ")",
                 true);
         }
+        const int exit = message.empty() ? CgiFailureExit(failure) : kExitCameraError;
         if (message.empty()) message = CgiFailureText(failure);
         if (!sending) {
             Log(ChangeOutcome::kNoAnswer);
@@ -218,9 +219,7 @@ private:
                 const std::string why = WhyUnreachable(m_before.host);
                 if (!why.empty()) message += "; " + why;
             }
-            return m_report.End(
-                message == CgiFailureText(failure) ? CgiFailureExit(failure) : kExitCameraError,
-                "failed", "nothing was sent: " + message, true);
+            return m_report.End(exit, "failed", "nothing was sent: " + message, true);
         }
         // The device went silent while setting: what it shows afterwards decides.
         Log(ChangeOutcome::kNoAnswer);

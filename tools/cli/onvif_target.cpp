@@ -31,19 +31,22 @@ std::string WhyUnreachable(const std::string& host) {
     if (!address || !adapters) return {};
     bool gateway = false;
     std::string own;
+    std::string adapterName = "ADAPTER";
     for (const AdapterInfo& adapter : *adapters) {
         gateway = gateway || !adapter.gateways.empty();
         for (const AdapterAddress& entry : adapter.addresses) {
             const auto mine = ParseAddressText(entry.address);
             const auto mask = ParseAddressText(entry.mask);
             if (mine && mask && (*mine & *mask) == (*address & *mask)) return {};
+            adapterName = own.empty() ? adapter.description : "ADAPTER";
             own += (own.empty() ? "" : ", ") + adapter.description + " " + entry.address + "/" +
                    entry.mask;
         }
     }
     return host + " is on none of the PC's subnets (" + (own.empty() ? "no address" : own) +
            (gateway ? "; only a router could lead there" : "; no default route leads elsewhere") +
-           "): give the PC an address in the device's subnet for a while, for instance 'sudo ip "
-           "addr add FREE-ADDRESS/PREFIX dev ADAPTER' (remove it afterwards with 'sudo ip addr "
-           "del FREE-ADDRESS/PREFIX dev ADAPTER')";
+           "): give the PC a free address in the device's subnet for a while, for instance "
+           "'sudo ip addr add FREE-ADDRESS/PREFIX dev " +
+           adapterName + "' (remove it afterwards with 'sudo ip addr del FREE-ADDRESS/PREFIX dev " +
+           adapterName + "')";
 }
