@@ -39,12 +39,16 @@ std::optional<ChangeOutcome> OutcomeFromText(const std::string& text) {
     return std::nullopt;
 }
 
-std::string NewKey() {
+// `words` random 32-bit words as hex digits.
+std::string RandomHex(int words) {
     std::random_device random;
-    char key[17];
-    std::snprintf(key, sizeof key, "%08x%08x", static_cast<unsigned>(random()),
-                  static_cast<unsigned>(random()));
-    return key;
+    std::string text;
+    for (int i = 0; i < words; ++i) {
+        char word[9];
+        std::snprintf(word, sizeof word, "%08x", static_cast<unsigned>(random()));
+        text += word;
+    }
+    return text;
 }
 
 std::string SettingsJson(const CameraSettings& settings) {
@@ -100,6 +104,7 @@ std::optional<ChangeEntry> EntryFromJson(const Json& object) {
     entry.mac = TextMember(object, "mac");
     entry.taken = TextMember(object, "taken");
     entry.source = TextMember(object, "source");
+    entry.batch = TextMember(object, "batch");
     const auto commands = object.find("commands");
     if (commands != object.end() && commands->is_array()) {
         for (const Json& command : *commands)
@@ -151,10 +156,14 @@ std::string UtcTimeNow() {
 
 ChangeEntry NewChangeEntry(const std::string& from) {
     ChangeEntry entry;
-    entry.key = NewKey();
+    entry.key = RandomHex(2);
     entry.time = UtcTimeNow();
     entry.from = from;
     return entry;
+}
+
+std::string NewBatchId() {
+    return RandomHex(1);
 }
 
 std::string ChangeLogPath() {
@@ -173,6 +182,7 @@ std::string ChangeEntryLine(const ChangeEntry& entry) {
            ",\"requested\":" + SettingsJson(entry.requested) +
            (entry.taken.empty() ? "" : ",\"taken\":" + JsonString(entry.taken)) +
            (entry.source.empty() ? "" : ",\"source\":" + JsonString(entry.source)) +
+           (entry.batch.empty() ? "" : ",\"batch\":" + JsonString(entry.batch)) +
            ",\"outcome\":" + JsonString(OutcomeText(entry.outcome)) + "}";
 }
 

@@ -11,7 +11,8 @@
 //                 "id":ID,"mac":MAC,"before":{...},"requested":{...},"outcome":O}
 //                 with "taken":IP when the camera's address by DHCP was known by then, and
 //                 "source":"onvif" when the commands went to an ONVIF device's device service
-//                 (entries without it went over our search protocol)
+//                 (entries without it went over our search protocol), and "batch":ID when
+//                 the command was one camera's of a pass over many (orvane-cli assign)
 //   a follow-up: {"ref":KEY,"time":T,"outcome":O} (the answer that came after the entry was
 //                 written), {"ref":KEY,"time":T,"confirmed":BY} (a later look at the camera
 //                 showed the requested settings) or {"ref":KEY,"time":T,"taken":IP} (the
@@ -54,6 +55,7 @@ struct ChangeEntry {
     ChangeOutcome outcome = ChangeOutcome::kNoAnswer;
     std::string taken;   // the address the camera took by DHCP; empty while unknown
     std::string source;  // "onvif" for an ONVIF device; empty: our search protocol
+    std::string batch;   // the pass over many cameras it belongs to; empty: a command alone
     // Filled when reading: the first confirmation's time and what saw it ("verify": the check
     // of orvane-cli after its command, "completion-page": the wizard's check of the new
     // address, "search": a later search); empty while unconfirmed.
@@ -63,6 +65,9 @@ struct ChangeEntry {
 
 // A fresh entry: a new key, the time now, the rest for the caller to fill.
 ChangeEntry NewChangeEntry(const std::string& from);
+
+// A fresh id for a pass over many cameras: 8 hex digits, which every entry of the pass carries.
+std::string NewBatchId();
 
 // The current time as ISO 8601 in UTC, to the second.
 std::string UtcTimeNow();

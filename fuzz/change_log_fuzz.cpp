@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(back.commands == entry.commands && back.cameraId == entry.cameraId &&
                    back.mac == entry.mac);
         FUZZ_CHECK(back.before == entry.before && back.requested == entry.requested);
-        FUZZ_CHECK(back.outcome == entry.outcome);
+        FUZZ_CHECK(back.outcome == entry.outcome && back.taken == entry.taken);
+        FUZZ_CHECK(back.source == entry.source && back.batch == entry.batch);
     }
     return 0;
 }

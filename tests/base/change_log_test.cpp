@@ -65,6 +65,7 @@ void ExpectSameEntry(const ChangeEntry& read, const ChangeEntry& written) {
     EXPECT_EQ(read.requested, written.requested);
     EXPECT_EQ(read.outcome, written.outcome);
     EXPECT_EQ(read.source, written.source);
+    EXPECT_EQ(read.batch, written.batch);
 }
 
 class ChangeLogTest : public ::testing::Test {
@@ -101,6 +102,15 @@ TEST_F(ChangeLogTest, EveryOutcomeReadsBackAsWritten) {
     written.push_back(onvif);
     Append(ChangeEntryLine(onvif));
     EXPECT_EQ(ChangeEntryLine(written[0]).find("source"), std::string::npos);
+    // One camera's entry of a pass over many carries the pass's id; entries without it (all
+    // older ones, single commands) belong to none.
+    ChangeEntry batched = Entry(ChangeOutcome::kRefused, "CAM-2");
+    batched.batch = NewBatchId();
+    written.push_back(batched);
+    Append(ChangeEntryLine(batched));
+    EXPECT_EQ(ChangeEntryLine(written[0]).find("batch"), std::string::npos);
+    EXPECT_EQ(batched.batch.size(), 8u);
+    EXPECT_NE(batched.batch, NewBatchId());
 
     const std::vector<ChangeEntry> read = ReadChangeLog(m_path);
     ASSERT_EQ(read.size(), written.size());

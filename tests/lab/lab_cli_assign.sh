@@ -4,8 +4,9 @@
 # box on one factory address, one of them with another password. The dry run plans the next
 # free addresses (past the lab camera's) and sends nothing; a plan that does not fit is refused
 # with what is missing; the batch moves four, reports the fifth refused (exit status 9), and a
-# search sees the four at their planned settings; a plan file moves two again, and a wrong line
-# in one is named.
+# search sees the four at their planned settings, and the change log shows the pass under the
+# batch id it printed; a plan file moves two again (another batch), and a wrong line in one is
+# named.
 set -uo pipefail
 lab=$1 cli=$2 camsim=$3
 tmp=$(mktemp -d)
@@ -66,6 +67,11 @@ for i in 1 2 3 4; do
     fail "F$i not verified: $out"
 done
 
+# The pass's batch id, at its start and end; the change log shows the pass under it.
+batch=$(sed -n '1s/^batch=\([0-9a-f]\{8\}\) cameras=5$/\1/p' <<<"$out")
+[[ -n $batch ]] || fail "no batch id at the start: $out"
+[[ $(tail -n1 <<<"$out") == "batch=$batch done=4 cameras=5 exit=9" ]] || fail "no batch id at the end: $out"
+
 # The cameras themselves, as a search sees them afterwards.
 found=$(in_pc search --seconds 1.5 --csv)
 for i in 1 2 3 4; do
@@ -87,7 +93,22 @@ lines = [json.loads(line) for line in sys.stdin]
 ends = [(l["id"], l["outcome"], l["exit"]) for l in lines if "outcome" in l]
 assert ends == [("F1", "done", 0), ("F2", "done", 0)], lines
 assert [(l["id"], l["verified"]) for l in lines if "verified" in l] == [("F1", True), ("F2", True)], lines
-' <<<"$out" || fail "assign --plan --json: $out"
+assert lines[0]["cameras"] == 2 and lines[-1] == {"batch": lines[0]["batch"], "done": 2, "cameras": 2, "exit": 0}, lines
+assert lines[0]["batch"] != sys.argv[1], lines
+' "$batch" <<<"$out" || fail "assign --plan --json: $out"
+LAB_OUT=stdout expect_exit "history of the first pass" 0 in_pc history --json --batch "$batch"
+python3 -c '
+import json, sys
+batch, lines = sys.argv[1], [json.loads(line) for line in sys.stdin]
+assert all(l["batch"] == batch for l in lines), lines
+assert sorted({l["id"] for l in lines}) == ["F1", "F2", "F3", "F4", "F5"], lines
+assert [l["outcome"] for l in lines if l["id"] == "F5"] == ["refused"], lines
+assert all(l["confirmed"] for l in lines if l["id"] != "F5"), lines
+' "$batch" <<<"$out" || fail "history --batch $batch: $out"
+LAB_OUT=stdout expect_exit "history, text" 0 in_pc history --batch "$batch"
+[[ $(grep -c " batch=$batch$" <<<"$out") == $(($(wc -l <<<"$out") - 1)) ]] || fail "history --batch, text: $out"
+LAB_OUT=stdout expect_exit "history of a batch nobody ran" 0 in_pc history --batch 00000000
+[[ $out == "no changes recorded in batch 00000000 in "* ]] || fail "history of no batch: $out"
 LAB_OUT=stdout expect_exit "the same plan again" 0 in_pc assign --plan "$tmp/plan.csv" --user admin
 [[ $(grep -c "outcome=unchanged" <<<"$out") == 2 ]] || fail "a second pass sent again: $out"
 exit $status

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "base/change_log.h"
 #include "base/text_field.h"
 #include "configure/batch_plan.h"
 #include "configure/plan_file.h"
@@ -333,6 +334,10 @@ int RunAssign(Arguments& arguments) {
                                         std::to_string(plan.size()) + " cameras");
     if (!password) return kExitUsage;
     device.password = password;
+    // Every change-log entry of the pass carries its id: `history --batch` shows the pass.
+    device.batch = NewBatchId();
+    PrintFields({{"batch", device.batch}, {"cameras", std::to_string(plan.size()), true}},
+                device.json);
     std::vector<FoundDevice> before;
     for (const PlannedSetting& setting : plan) before.push_back(*session->Latest(setting.id));
     session.reset();  // each command searches for its camera on channels of its own
@@ -346,6 +351,14 @@ int RunAssign(Arguments& arguments) {
     Verify(runs, device.interfaceName, device.verifySeconds, device.json);
     int done = 0;
     for (const CameraRun& run : runs) done += run.end.status == kExitOk ? 1 : 0;
-    std::fprintf(stderr, "orvane-cli assign: %d of %zu cameras done\n", done, runs.size());
-    return done == static_cast<int>(runs.size()) ? kExitOk : kExitSomeFailed;
+    const int status = done == static_cast<int>(runs.size()) ? kExitOk : kExitSomeFailed;
+    PrintFields({{"batch", device.batch},
+                 {"done", std::to_string(done), true},
+                 {"cameras", std::to_string(runs.size()), true},
+                 {"exit", std::to_string(status), true}},
+                device.json);
+    std::fprintf(stderr,
+                 "orvane-cli assign: %d of %zu cameras done (orvane-cli history --batch %s)\n",
+                 done, runs.size(), device.batch.c_str());
+    return status;
 }

@@ -287,6 +287,7 @@ int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& o
     change.commands = {name};
     change.cameraId = options.deviceId;
     change.requested = command.requested;
+    change.batch = options.batch;
 
     const auto password = PasswordOrAsk(name, options.password, options.user, options.deviceId);
     if (!password) return kExitUsage;

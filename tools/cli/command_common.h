@@ -41,6 +41,7 @@ struct DeviceCommandOptions {
     // ONVIF devices: the password may go in clear where the device asks for it
     bool plainPassword = false;
     CommandEnd* quiet = nullptr;  // when set, nothing is printed: the end is written there
+    std::string batch;            // the change-log entry's batch id (assign); empty: none
 };
 
 // The camera password: --password, else the environment variable ORVANE_PASSWORD (which keeps

@@ -1,5 +1,6 @@
-// orvane-cli history [--json] [ID]: the change log, oldest first: what was sent to which camera,
-// from where to where, how it ended and whether a later look at the camera confirmed it.
+// orvane-cli history [--json] [--batch BATCH] [ID]: the change log, oldest first: what was sent
+// to which camera, from where to where, how it ended and whether a later look at the camera
+// confirmed it.
 
 #include <algorithm>
 #include <array>
@@ -55,7 +56,8 @@ void PrintTable(const std::vector<ChangeEntry>& entries) {
                         SettingsText(entry.before, BeforeShown(entry.requested)),
                         SettingsText(entry.requested, entry.requested) +
                             (entry.taken.empty() ? "" : " taken=" + QuoteForLine(entry.taken)) +
-                            (entry.source.empty() ? "" : " via=" + QuoteForLine(entry.source))});
+                            (entry.source.empty() ? "" : " via=" + QuoteForLine(entry.source)) +
+                            (entry.batch.empty() ? "" : " batch=" + QuoteForLine(entry.batch))});
     }
     std::array<std::size_t, 7> widths{};
     for (const Row& row : rows)
@@ -82,8 +84,10 @@ std::string EntryJson(const ChangeEntry& entry) {
 }  // namespace
 
 int RunHistory(Arguments& arguments) {
+    const std::optional<std::string> batch = arguments.Value("batch");
     const bool json = arguments.Flag("json");
     const std::optional<std::string> cameraId = arguments.OptionalPositional();
+    if (batch && batch->empty()) arguments.Reject("--batch needs the id an assign pass printed");
     if (!arguments.Finish()) return UsageError("history", arguments);
 
     const std::string path = ChangeLogPath();
@@ -93,13 +97,16 @@ int RunHistory(Arguments& arguments) {
         std::erase_if(entries,
                       [&](const ChangeEntry& entry) { return entry.cameraId != *cameraId; });
     }
+    if (batch)
+        std::erase_if(entries, [&](const ChangeEntry& entry) { return entry.batch != *batch; });
     if (json) {
         for (const ChangeEntry& entry : entries) std::printf("%s\n", EntryJson(entry).c_str());
         return kExitOk;
     }
     if (entries.empty()) {
-        std::printf("no changes recorded%s in %s\n",
+        std::printf("no changes recorded%s%s in %s\n",
                     cameraId ? (" for " + QuoteForLine(*cameraId)).c_str() : "",
+                    batch ? (" in batch " + QuoteForLine(*batch)).c_str() : "",
                     QuoteForLine(path).c_str());
         return kExitOk;
     }

@@ -84,7 +84,9 @@ const CliCommand kCommands[] = {
      "--dry-run prints the plan, one line (JSON object) per camera, and sends nothing (no\n"
      "  --user needed); else each camera takes its settings as set-network, set-name and\n"
      "  set-port give them, one camera after the other, a line for each as it ends; one search\n"
-     "  at the end (up to V s, 10) checks them all\n"
+     "  at the end (up to V s, 10) checks them all. The pass starts with a line batch=ID\n"
+     "  cameras=N and ends with batch=ID done=D cameras=N exit=E; every change-log entry of\n"
+     "  the pass carries ID (history --batch ID)\n"
      "exit status: 0 all done, 1 other failure, 2 usage or no plan, 4 nothing sent: a camera\n"
      "  did not answer the search, 8 nothing sent: a shared id, 9 some cameras failed",
      "gives many cameras new network settings in one pass", RunAssign},
@@ -118,9 +120,10 @@ const CliCommand kCommands[] = {
      "  device (its reason shown)",
      "reads an ONVIF device's information and network settings", RunOnvif},
     {"history",
-     "[--json] [ID]\n"
+     "[--json] [--batch BATCH] [ID]\n"
      "  every set-network, set-port and set-name of orvane-cli and every change the wizard\n"
-     "  sent, oldest first (only camera ID's when given): time, camera, commands, outcome\n"
+     "  sent, oldest first (only camera ID's when given; only the entries of the assign pass\n"
+     "  BATCH, whose id it prints, with --batch): time, camera, commands, outcome\n"
      "  (done, refused, rejected, no answer), whether a later search or the wizard's check "
      "saw\n"
      "  the camera with the new settings, where it was before and what it was sent.\n"

@@ -274,6 +274,7 @@ int RunOnvifOrDeviceCommand(const DeviceCommand& command, OnvifNetworkChange cha
     entry.cameraId = options.deviceId;
     entry.requested = command.requested;
     entry.source = "onvif";
+    entry.batch = options.batch;
 
     std::string error;
     auto session = CliSession::Open(options.interfaceName, error, options.replySeconds);
