@@ -2,10 +2,14 @@
 // get new network settings in one pass. A search finds the cameras and the addresses in use,
 // the plan (configure/batch_plan.h) gives each its settings; then each camera takes them
 // through the commands of set-network, set-name and set-port, one camera after the other, and
-// one search at the end shows which did.
+// one search at the end shows which did. An ONVIF device alone (named by its endpoint or
+// address) is found by a WS-Discovery search beside ours, takes its plan through the run of
+// set-network for ONVIF devices, and is seen at the end by a WS-Discovery probe.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unordered_set>
 
@@ -22,6 +26,8 @@
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/device_commands.h"
+#include "tools/cli/onvif_device_command.h"
+#include "tools/cli/onvif_listing.h"
 #include "tools/cli/output_fields.h"
 
 namespace {
@@ -98,15 +104,40 @@ std::optional<std::vector<PlannedSetting>> PlanFrom(BatchRequest request,
 }
 
 // One camera of the plan: the commands that give it its settings, in the order they are sent
-// (the port last: the camera restarts for it). These are our protocol's; an ONVIF device would
-// come with commands of its own client here and a search that finds it, the rest of the run
-// (the plan, the line per camera, the check at the end) staying as it is.
-std::vector<DeviceCommand> CommandsOf(const PlannedSetting& setting) {
+// (the port last: the camera restarts for it). An ONVIF device takes them all in one run of
+// its device service: one command, whose change-log entry asks for all of them.
+std::vector<DeviceCommand> CommandsOf(const PlannedSetting& setting, bool onvif) {
     std::vector<DeviceCommand> commands = {
         NetworkCommand(setting.ip, setting.mask, setting.gateway, false)};
+    if (onvif) {
+        if (!setting.name.empty()) commands.front().requested.name = setting.name;
+        if (!setting.port.empty()) commands.front().requested.port = setting.port;
+        return commands;
+    }
     if (!setting.name.empty()) commands.push_back(NameCommand(setting.name));
     if (!setting.port.empty()) commands.push_back(PortCommand(std::stoi(setting.port)));
     return commands;
+}
+
+// The change an ONVIF device's device service is sent for its plan.
+OnvifNetworkChange OnvifChangeOf(const PlannedSetting& setting) {
+    OnvifNetworkChange change;
+    change.address = setting.ip;
+    change.mask = setting.mask;
+    change.gateway = setting.gateway;
+    if (!setting.port.empty())
+        change.httpPort = static_cast<std::uint16_t>(std::stoi(setting.port));
+    if (!setting.name.empty()) change.name = setting.name;
+    return change;
+}
+
+// What an ONVIF device shows in a WS-Discovery probe that differs from its plan (its mask and
+// gateway do not show there); empty when it shows the rest.
+std::string OnvifDifferences(const PlannedSetting& setting, const OnvifDevice& now) {
+    const std::string port = std::to_string(now.port);
+    return Differing({{"ip", now.host, setting.ip},
+                      {"port", port, setting.port.empty() ? port : setting.port},
+                      {"name", now.name, setting.name.empty() ? now.name : setting.name}});
 }
 
 // What each camera shows that differs from its plan; empty when it shows all of it.
@@ -120,31 +151,43 @@ std::string Differences(const std::vector<DeviceCommand>& commands, const Device
 }
 
 struct CameraRun {
-    const PlannedSetting* setting;
-    std::vector<DeviceCommand> commands;
-    CommandEnd end;
+    const PlannedSetting* setting = nullptr;
+    std::vector<DeviceCommand> commands{};
+    std::optional<DeviceRecord> before{};  // one of our cameras, as the search saw it
+    std::optional<OnvifDevice> onvif{};    // else an ONVIF device alone, as the search heard it
+    CommandEnd end{};
     bool sent = false;  // a command went out
 };
+
+// A failed command's end in the words of the pass: a lost reply is told by the search at the
+// end, not in the single command's words.
+void CommandFailed(CameraRun& run, const char* command) {
+    if (run.end.outcome == "no answer")
+        run.end.message = "no reply; the search at the end tells whether it took it";
+    run.end.message = std::string(command) + ": " + run.end.message;
+}
 
 // Sends a camera the commands it needs (none where it shows the setting already), through the
 // run of set-network, set-name and set-port without their own check; the first that fails
 // ends the camera's run.
-void Apply(CameraRun& run, const DeviceRecord& before, DeviceCommandOptions options) {
+// An ONVIF device, whose mask and gateway a probe does not show, is always sent its plan,
+// through the run of set-network for ONVIF devices.
+void Apply(CameraRun& run, DeviceCommandOptions options) {
     run.end = {kExitOk, "unchanged", "already at its planned settings"};
     options.deviceId = run.setting->id;
     options.verify = false;  // one search for all of them at the end
     options.quiet = &run.end;
+    if (run.onvif) {
+        run.sent = true;
+        RunOnvifOrDeviceCommand(run.commands.front(), OnvifChangeOf(*run.setting), options);
+        if (run.end.status != kExitOk) CommandFailed(run, run.commands.front().name);
+        return;
+    }
     for (const DeviceCommand& command : run.commands) {
-        if (command.check(before).empty()) continue;
+        if (command.check(*run.before).empty()) continue;
         run.sent = true;
         RunDeviceCommand(command, options);
-        if (run.end.status != kExitOk) {
-            // A lost reply is told by the search at the end, not in the single command's words.
-            if (run.end.outcome == "no answer")
-                run.end.message = "no reply; the search at the end tells whether it took it";
-            run.end.message = std::string(command.name) + ": " + run.end.message;
-            return;
-        }
+        if (run.end.status != kExitOk) return CommandFailed(run, command.name);
     }
 }
 
@@ -192,22 +235,39 @@ void Verify(std::vector<CameraRun>& runs, const std::string& interfaceName, doub
         Failure(kName, "the check afterwards could not search: " + error);
         return;
     }
-    const auto shown = [&](const CameraRun& run) {
+    // ONVIF devices are heard by a WS-Discovery probe beside each round.
+    OnvifListing listing;
+    for (const std::string& warning : listing.Open(session->Adapters()))
+        std::fprintf(stderr, "orvane-cli assign: %s\n", warning.c_str());
+    std::vector<OnvifListing::Heard> heard;
+    // What the camera shows that differs from its plan; nothing while it was not seen.
+    const auto differences = [&](const CameraRun& run) -> std::optional<std::string> {
+        if (run.onvif) {
+            for (const OnvifListing::Heard& h : heard)
+                if (h.device.endpoint == run.onvif->endpoint)
+                    return OnvifDifferences(*run.setting, h.device);
+            return std::nullopt;
+        }
         const auto now = session->Latest(run.setting->id);
-        return now && Differences(run.commands, now->record).empty();
+        if (!now) return std::nullopt;
+        return Differences(run.commands, now->record);
     };
     SearchRounds rounds;
     rounds.seconds = seconds;
+    rounds.alongside = [&listing] { listing.Probe(); };
     const std::vector<FoundDevice> seen = Search(*session, rounds, [&] {
+        heard = listing.Devices();
         for (const CameraRun& run : runs)
-            if (ToVerify(run) && !shown(run)) return false;
+            if (ToVerify(run) && differences(run) != std::string()) return false;
         return true;
     });
+    heard = listing.Devices();
+    std::vector<SeenCamera> onvifSeen;
     for (CameraRun& run : runs) {
         if (!ToVerify(run)) continue;
         const bool replied = run.end.status == kExitOk;
-        const auto now = session->Latest(run.setting->id);
-        const std::string differing = now ? Differences(run.commands, now->record) : "";
+        const std::optional<std::string> now = differences(run);
+        const std::string differing = now.value_or("");
         std::string verified = "null";
         if (now && differing.empty()) {
             verified = "true";
@@ -224,6 +284,12 @@ void Verify(std::vector<CameraRun>& runs, const std::string& interfaceName, doub
             run.end = {kExitNotConfirmed, "not confirmed",
                        "not confirmed: the camera now reports " + differing};
         }
+        if (run.onvif && now && differing.empty()) {
+            CameraSettings settings{.ip = run.setting->ip};
+            if (!run.setting->port.empty()) settings.port = run.setting->port;
+            if (!run.setting->name.empty()) settings.name = run.setting->name;
+            onvifSeen.push_back({run.onvif->endpoint, settings});
+        }
         std::vector<OutputField> fields = {{"id", run.setting->id}, {"ip", run.setting->ip}};
         if (json) fields.push_back({"verified", verified, true});
         fields.push_back({"message", run.end.message});
@@ -233,6 +299,8 @@ void Verify(std::vector<CameraRun>& runs, const std::string& interfaceName, doub
     std::vector<DeviceRecord> records;
     for (const FoundDevice& device : seen) records.push_back(device.record);
     if (std::string logError; !ConfirmFoundChanges(records, kName, logError))
+        ReportChangeLogFailure(kName, logError);
+    if (std::string logError; !ConfirmSeenCameras(onvifSeen, kName, logError))
         ReportChangeLogFailure(kName, logError);
 }
 
@@ -287,10 +355,39 @@ int RunAssign(Arguments& arguments) {
     if (!session) return Failure(kName, error);
     SearchRounds rounds;
     rounds.seconds = device.searchSeconds;
-    const std::vector<FoundDevice> seen = Search(*session, rounds);
+    std::vector<FoundDevice> seen;
+    std::vector<OnvifListing::Heard> heard;
+    {
+        // ONVIF devices are heard beside our search (its sockets close before the commands).
+        OnvifListing listing;
+        for (const std::string& warning : listing.Open(session->Adapters()))
+            std::fprintf(stderr, "orvane-cli assign: %s\n", warning.c_str());
+        rounds.alongside = [&listing] { listing.Probe(); };
+        seen = Search(*session, rounds);
+        heard = listing.Devices();
+    }
+    std::vector<DeviceRecord> records;
+    for (const FoundDevice& found : seen) records.push_back(found.record);
     std::string missing, shared;
     std::vector<BatchCamera> cameras;
-    for (const std::string& id : ids) {
+    std::map<std::string, OnvifDevice> onvif;  // the ONVIF devices alone, by endpoint
+    for (std::string& id : ids) {
+        // An endpoint or an address: an ONVIF device alone goes on by its endpoint, one of
+        // our cameras by its id.
+        if (NamesOnvifDevice(id)) {
+            const NamedDevice named = FindNamedDevice(id, records, heard);
+            if (named.onvif) {
+                const OnvifDevice& found = named.onvif->device;
+                const auto atAddress = std::count_if(
+                    heard.begin(), heard.end(), [&](const auto& h) { return h.device.host == id; });
+                if (atAddress > 1) shared += (shared.empty() ? "" : ", ") + id;
+                id = found.endpoint;
+                onvif.emplace(id, found);
+                cameras.push_back({id, found.host});
+                continue;
+            }
+            if (!named.ourId.empty()) id = named.ourId;
+        }
         const auto found = session->Latest(id);
         if (!found) {
             missing += (missing.empty() ? "" : ", ") + id;
@@ -312,18 +409,32 @@ int RunAssign(Arguments& arguments) {
                        kExitSharedId);
 
     if (planFile) {
-        for (std::size_t i = 0; i < plan.size(); ++i) plan[i].currentIp = cameras[i].ip;
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            plan[i].id = cameras[i].id;
+            plan[i].currentIp = cameras[i].ip;
+        }
     } else {
+        std::vector<std::string> onvifHosts;
+        for (const OnvifListing::Heard& h : heard) onvifHosts.push_back(h.device.host);
         auto planned = PlanFrom({.cameras = cameras,
                                  .start = *from,
                                  .mask = *mask,
                                  .gateway = gateway.value_or(""),
                                  .port = port.value_or(""),
                                  .namePattern = namePattern.value_or(""),
-                                 .firstNumber = first},
+                                 .firstNumber = first,
+                                 .inUse = onvifHosts},
                                 seen, session->PcAdapters());
         if (!planned) return kExitUsage;
         plan = std::move(*planned);
+    }
+    for (const PlannedSetting& setting : plan) {
+        // The device service sets a default gateway but has no request that removes one.
+        if (onvif.contains(setting.id) && setting.gateway.empty())
+            return Failure(kName,
+                           "nothing sent: the ONVIF device " + setting.id +
+                               " cannot have its gateway removed: give its gateway",
+                           kExitUsage);
     }
     if (dryRun) {
         for (const PlannedSetting& setting : plan) PrintFields(SettingFields(setting), device.json);
@@ -338,15 +449,21 @@ int RunAssign(Arguments& arguments) {
     device.batch = NewBatchId();
     PrintFields({{"batch", device.batch}, {"cameras", std::to_string(plan.size()), true}},
                 device.json);
-    std::vector<FoundDevice> before;
-    for (const PlannedSetting& setting : plan) before.push_back(*session->Latest(setting.id));
+    std::vector<CameraRun> runs;
+    for (const PlannedSetting& setting : plan) {
+        CameraRun run{.setting = &setting};
+        if (const auto found = onvif.find(setting.id); found != onvif.end())
+            run.onvif = found->second;
+        else
+            run.before = session->Latest(setting.id)->record;
+        run.commands = CommandsOf(setting, run.onvif.has_value());
+        runs.push_back(std::move(run));
+    }
     session.reset();  // each command searches for its camera on channels of its own
 
-    std::vector<CameraRun> runs;
-    for (const PlannedSetting& setting : plan) runs.push_back({&setting, CommandsOf(setting), {}});
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        Apply(runs[i], before[i].record, device);
-        PrintEnd(runs[i], device.json);
+    for (CameraRun& run : runs) {
+        Apply(run, device);
+        PrintEnd(run, device.json);
     }
     Verify(runs, device.interfaceName, device.verifySeconds, device.json);
     int done = 0;

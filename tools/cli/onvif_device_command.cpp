@@ -29,18 +29,9 @@ constexpr auto kOursWindow = std::chrono::milliseconds(1000);
 
 constexpr const char kRefused[] = "the camera refused the account (wrong user or password)";
 
-// What the search found for the ID: one of our cameras (its id), or an ONVIF device alone.
-struct Found {
-    std::string ourId;
-    std::optional<OnvifListing::Heard> onvif;
-};
-
-Found FindDevice(const std::string& id, CliSession& session, OnvifListing& listing,
-                 double seconds) {
+NamedDevice FindDevice(const std::string& id, CliSession& session, OnvifListing& listing,
+                       double seconds) {
     const bool byEndpoint = !ParseAddressText(id).has_value();
-    const auto matches = [&](const OnvifDevice& device) {
-        return byEndpoint ? device.endpoint == id : device.host == id;
-    };
     std::vector<DeviceRecord> cameras;
     std::optional<Clock::time_point> heardAt;
     SearchRounds rounds;
@@ -54,27 +45,12 @@ Found FindDevice(const std::string& id, CliSession& session, OnvifListing& listi
                     if (FieldText(camera.ip) == id) return true;
             if (!heardAt) {
                 for (const OnvifListing::Heard& heard : listing.Devices())
-                    if (matches(heard.device)) heardAt = Clock::now();
+                    if (byEndpoint ? heard.device.endpoint == id : heard.device.host == id)
+                        heardAt = Clock::now();
             }
             return heardAt && Clock::now() - *heardAt >= kOursWindow;
         });
-    const std::vector<OnvifListing::Heard> heard = listing.Devices();
-    std::vector<const DeviceRecord*> records;
-    for (const DeviceRecord& camera : cameras) records.push_back(&camera);
-    std::vector<OnvifDevice> devices;
-    for (const OnvifListing::Heard& h : heard) devices.push_back(h.device);
-    for (const MergedRow& row : MergeDevices(records, devices, ReadNeighbourTable())) {
-        const DeviceRecord* camera =
-            row.camera >= 0 ? records[static_cast<std::size_t>(row.camera)] : nullptr;
-        const OnvifListing::Heard* device =
-            row.onvif >= 0 ? &heard[static_cast<std::size_t>(row.onvif)] : nullptr;
-        const bool named = (device && matches(device->device)) ||
-                           (camera && !byEndpoint && FieldText(camera->ip) == id);
-        if (!named) continue;
-        if (camera) return {RecordId(*camera), std::nullopt};
-        return {{}, *device};
-    }
-    return {};
+    return FindNamedDevice(id, cameras, listing.Devices());
 }
 
 std::string MaskOfPrefix(int prefix) {
@@ -250,6 +226,30 @@ private:
 
 }  // namespace
 
+NamedDevice FindNamedDevice(const std::string& id, const std::vector<DeviceRecord>& cameras,
+                            const std::vector<OnvifListing::Heard>& heard) {
+    const bool byEndpoint = !ParseAddressText(id).has_value();
+    const auto matches = [&](const OnvifDevice& device) {
+        return byEndpoint ? device.endpoint == id : device.host == id;
+    };
+    std::vector<const DeviceRecord*> records;
+    for (const DeviceRecord& camera : cameras) records.push_back(&camera);
+    std::vector<OnvifDevice> devices;
+    for (const OnvifListing::Heard& h : heard) devices.push_back(h.device);
+    for (const MergedRow& row : MergeDevices(records, devices, ReadNeighbourTable())) {
+        const DeviceRecord* camera =
+            row.camera >= 0 ? records[static_cast<std::size_t>(row.camera)] : nullptr;
+        const OnvifListing::Heard* device =
+            row.onvif >= 0 ? &heard[static_cast<std::size_t>(row.onvif)] : nullptr;
+        const bool named = (device && matches(device->device)) ||
+                           (camera && !byEndpoint && FieldText(camera->ip) == id);
+        if (!named) continue;
+        if (camera) return {RecordId(*camera), std::nullopt};
+        return {{}, *device};
+    }
+    return {};
+}
+
 bool NamesOnvifDevice(const std::string& deviceId) {
     return EqualsIgnoreCase(std::string_view(deviceId).substr(0, 4), "urn:") ||
            ParseAddressText(deviceId).has_value();
@@ -279,7 +279,7 @@ int RunOnvifOrDeviceCommand(const DeviceCommand& command, OnvifNetworkChange cha
     std::string error;
     auto session = CliSession::Open(options.interfaceName, error, options.replySeconds);
     if (!session) return report.End(kExitFailed, "failed", error, true);
-    Found found;
+    NamedDevice found;
     {
         // Its sockets close before the verify step opens its own.
         OnvifListing listing;

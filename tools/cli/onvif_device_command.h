@@ -5,10 +5,22 @@
 // that must see the same endpoint with the new address, port or name. A device that also
 // answers our search keeps going over our protocol (RunDeviceCommand).
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "onvif/device_client.h"
 #include "tools/cli/command_common.h"
+#include "tools/cli/onvif_listing.h"
+
+// What an ID names among the devices a search saw: one of our cameras (its id; named by its
+// address, or the camera behind that endpoint) or an ONVIF device alone; neither when none is.
+struct NamedDevice {
+    std::string ourId;
+    std::optional<OnvifListing::Heard> onvif;
+};
+NamedDevice FindNamedDevice(const std::string& id, const std::vector<DeviceRecord>& cameras,
+                            const std::vector<OnvifListing::Heard>& heard);
 
 // Whether ID names a device as an ONVIF endpoint or an IPv4 address rather than by our id.
 bool NamesOnvifDevice(const std::string& deviceId);
