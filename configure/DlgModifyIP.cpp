@@ -23,6 +23,7 @@
 #include "discovery/change_records.h"
 #include "net/address_checks.h"
 #include "net/address_text.h"
+#include "onvif/onvif_target.h"
 #include "platform/dialog_builder.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -66,11 +67,39 @@ constexpr LayoutEntry kLayout[] = {
     {kHint, LAYOUT_LEFT | LAYOUT_BOTTOM},
 };
 
+constexpr const char* kHintText =
+    TextKey("Next writes these settings to the camera after you confirm a summary.");
+
 int ShowBox(const std::string& text, MessageBoxButtons buttons = MessageBoxButtons::Ok) {
     return ShowMessageBox(nullptr, text, LookupText("Installation Wizard"), buttons);
 }
 
+// What a failed call to an ONVIF device means, translated; `host` names where it was sought.
+std::string OnvifFailureText(CgiFailure failure, const std::string& reason,
+                             const std::string& host) {
+    switch (failure) {
+        case CgiFailure::kRefused:
+            return LookupText("The device refused the user name or password.");
+        case CgiFailure::kRejected:
+            return LookupText("The device could not do it:") + " " + reason;
+        case CgiFailure::kCancelled:
+            return {};
+        default: {
+            std::string text = LookupText("The device did not answer at") + " " + host + ".";
+            const std::string why = WhyUnreachable(host);
+            return why.empty() ? text : text + "\n" + why;
+        }
+    }
+}
+
 }  // namespace
+
+struct CDlgMofifyIP::OnvifResult {
+    bool apply = false;  // the answer to an apply; else to a read
+    CgiFailure failure = CgiFailure::kNone;
+    std::string reason;
+    OnvifDeviceSettings settings;
+};
 
 CDlgMofifyIP::CDlgMofifyIP(QWidget* parent) : CDlgMofifyIP(parent, SystemSettingsPageServices()) {}
 
@@ -82,8 +111,7 @@ CDlgMofifyIP::CDlgMofifyIP(QWidget* parent, SettingsPageServices services)
         qobject_cast<CxSkinButton*>(ControlById(this, id))->ApplySkinInPlace(138);
     SetText(kPasswordReset, LookupText("Pwd Reset"));
     SetText(kWifiSettings, LookupText("WIFI Settings"));
-    SetText(kHint,
-            LookupText("Next writes these settings to the camera after you confirm a summary."));
+    SetText(kHint, LookupText(kHintText));
     for (int id : {kNewSettingsGroup, kCurrentSettingsGroup})
         StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, id)));
     // The check boxes' captions are white on the page's background.
@@ -120,7 +148,87 @@ void CDlgMofifyIP::SetText(int id, const std::string& text) {
 
 void CDlgMofifyIP::showEvent(QShowEvent* e) {
     CWizardPage::showEvent(e);
-    if (!e->spontaneous()) OnShowWindow();
+    if (e->spontaneous()) return;
+    OnShowWindow();
+    // The WiFi page speaks our cameras' CGI only.
+    QWidget* wifi = ControlById(this, kWifiSettings);
+    wifi->setEnabled(!IsOnvif());
+    wifi->setToolTip(IsOnvif() ? QString::fromStdString(LookupText(
+                                     "An ONVIF device's WiFi is set on its own web page: this "
+                                     "wizard sets WiFi only on cameras that answer its search."))
+                               : QString());
+    SetText(kHint, LookupText(kHintText));
+    m_bOnvifRead = false;
+    if (IsOnvif()) StartOnvifRead();
+}
+
+bool CDlgMofifyIP::IsOnvif() const {
+    return m_pFrame && !m_pFrame->m_onvifDevice.endpoint.empty();
+}
+
+OnvifAccess CDlgMofifyIP::OnvifAccessNow() {
+    OnvifAccess access;
+    // The first XAddr at an IPv4 address: the device list lets no other device come here.
+    for (const std::string& xaddr : m_pFrame->m_onvifDevice.xaddrs)
+        if (const auto target = ParseOnvifTarget(xaddr); target && access.target.host.empty())
+            access.target = *target;
+    access.user = Text(kUser);
+    access.password = Text(kPassword);
+    return access;
+}
+
+void CDlgMofifyIP::StartOnvifRead() {
+    StopOnvifWorker();
+    const OnvifAccess access = OnvifAccessNow();
+    SetText(kHint, QString::fromStdString(LookupText("Reading the settings of the device at %1..."))
+                       .arg(QString::fromStdString(access.target.host))
+                       .toStdString());
+    m_bOnvifBusy = true;
+    m_onvifCancel.Reset();
+    m_onvifWorker = std::thread([this, read = m_services.readOnvif, access] {
+        auto result = std::make_unique<OnvifResult>();
+        result->failure = read(access, m_onvifCancel, result->settings, result->reason);
+        PostPrivateMessage(this, WM_ONVIF_RESULT, std::move(result));
+    });
+}
+
+void CDlgMofifyIP::StopOnvifWorker() {
+    m_onvifCancel.Cancel();
+    if (m_onvifWorker.joinable()) m_onvifWorker.join();
+    m_bOnvifBusy = false;
+}
+
+void CDlgMofifyIP::OnOnvifRead(const OnvifResult& result) {
+    if (!isVisible()) return;  // the user went back meanwhile
+    if (result.failure != CgiFailure::kNone) {
+        const std::string text =
+            OnvifFailureText(result.failure, result.reason, FieldText(m_pFrame->m_device.ip));
+        if (text.empty()) return;
+        SetText(kHint, LookupText("Check the user and password, then Next reads again; Back "
+                                  "returns to the list."));
+        ShowBox(text);
+        MarkField(kUser);
+        return;
+    }
+    m_bOnvifRead = true;
+    m_onvifSettings = result.settings;
+    // The frame's camera is what the device said, as the confirmation and the log show it.
+    DeviceRecord& device = m_pFrame->m_device;
+    const OnvifDeviceSettings& read = result.settings;
+    if (!read.address.empty()) CopyToField(device.ip, read.address);
+    CopyToField(device.mask, read.mask);
+    CopyToField(device.gateway, read.gateway);
+    CopyToField(device.mac, read.mac);
+    if (read.httpPort != 0) CopyToField(device.port, std::to_string(read.httpPort));
+    if (!read.name.empty()) CopyToField(device.name, read.name);
+    device.dhcp = read.dhcp ? 1 : 0;
+    const std::string newIp = Text(kNewIp), newMask = Text(kNewMask),
+                      newGateway = Text(kNewGateway);
+    FillFromDevice();
+    SetText(kNewIp, newIp);
+    SetText(kNewMask, newMask);
+    SetText(kNewGateway, newGateway);
+    SetText(kHint, LookupText(kHintText));
 }
 
 void CDlgMofifyIP::hideEvent(QHideEvent* e) {
@@ -283,6 +391,11 @@ int CDlgMofifyIP::ApplySettings() {
     }
 
     if (!m_pFrame) return 0;
+    if (IsOnvif() && (m_bOnvifBusy || !m_bOnvifRead)) {
+        // The account may have been retyped after a refusal: the read goes again with it.
+        if (!m_bOnvifBusy) StartOnvifRead();
+        return 0;
+    }
     // Devices that share the camera's id all take what is sent to it: the user decides.
     if (m_pFrame->m_deviceMacs.size() > 1) {
         std::string macs;
@@ -300,6 +413,10 @@ int CDlgMofifyIP::ApplySettings() {
     if (portChanged) commands.push_back("set-port");
     ChangeEntry change = SettingsChangeEntry(m_pFrame->m_device, settings, commands, newNameUtf8);
     if (ShowBox(ConfirmationText(change), MessageBoxButtons::OkCancel) != kMessageBoxOk) return 0;
+
+    if (IsOnvif())
+        return ApplyOnvif(change, settings, newNameUtf8, nameChanged,
+                          portChanged ? *parsedPort : ParsePortText(currentPort).value_or(0));
 
     const std::string user = Text(kUser), password = Text(kPassword);
     const DeviceTarget target{&m_pFrame->m_device, user.c_str(), password.c_str()};
@@ -341,6 +458,71 @@ int CDlgMofifyIP::ApplySettings() {
                                   .reason = {},
                                   .waitSeconds = (m_services.replyWaitMs + 999) / 1000});
     return 1;
+}
+
+int CDlgMofifyIP::ApplyOnvif(ChangeEntry change, const DeviceRecord& settings,
+                             const std::string& nameUtf8, bool nameChanged, int port) {
+    OnvifNetworkChange sets;
+    sets.interfaceToken = m_onvifSettings.interfaceToken;
+    sets.dhcp = settings.dhcp != 0;
+    if (!sets.dhcp) {
+        sets.address = FieldText(settings.ip);
+        sets.mask = FieldText(settings.mask);
+        sets.gateway = FieldText(settings.gateway);
+    }
+    if (port != m_onvifSettings.httpPort) sets.httpPort = static_cast<std::uint16_t>(port);
+    if (nameChanged) sets.name = nameUtf8;
+
+    const OnvifAccess access = OnvifAccessNow();
+
+    change.source = "onvif";
+    change.cameraId = m_pFrame->m_onvifDevice.endpoint;
+    m_strChangeKey = change.key;
+    m_pFrame->m_devicePrevious = m_pFrame->m_device;
+    LogChange(ChangeEntryLine(change));
+    m_requested = change.requested;
+    m_replies.clear();
+    m_verdict = ApplyVerdict::kWaiting;
+    m_nSentPort = port;
+
+    StopOnvifWorker();
+    m_bOnvifBusy = true;
+    m_onvifCancel.Reset();
+    m_onvifWorker = std::thread([this, apply = m_services.applyOnvif, access, sets] {
+        auto result = std::make_unique<OnvifResult>();
+        result->apply = true;
+        result->failure = apply(access, m_onvifCancel, sets, result->reason);
+        PostPrivateMessage(this, WM_ONVIF_RESULT, std::move(result));
+    });
+    m_pFrame->ForwardApplyResult({.kind = ApplyOutcome::kWaiting,
+                                  .address = FieldText(settings.ip),
+                                  .port = m_nSentPort,
+                                  .reason = {},
+                                  .waitSeconds = (OnvifApplyWaitMs() + 999) / 1000});
+    return 1;
+}
+
+void CDlgMofifyIP::OnOnvifApplied(const OnvifResult& result) {
+    if (m_strChangeKey.empty() || m_verdict != ApplyVerdict::kWaiting) return;
+    ApplyJudgement judgement;
+    switch (result.failure) {
+        case CgiFailure::kNone:
+            judgement.verdict = ApplyVerdict::kDone;
+            break;
+        case CgiFailure::kRefused:
+            judgement.verdict = ApplyVerdict::kRefused;
+            break;
+        case CgiFailure::kRejected:
+            judgement.verdict = ApplyVerdict::kRejected;
+            judgement.status = result.reason;
+            break;
+        case CgiFailure::kCancelled:
+            return;
+        default:
+            judgement.verdict = ApplyVerdict::kNoReply;
+            break;
+    }
+    Conclude(judgement, nullptr);
 }
 
 std::string CDlgMofifyIP::ConfirmationText(const ChangeEntry& change) {
@@ -405,6 +587,18 @@ int32_t CDlgMofifyIP::OnCommandReply(int32_t code, const char* text, const void*
 }
 
 bool CDlgMofifyIP::event(QEvent* e) {
+    if (e->type() == WM_ONVIF_RESULT) {
+        if (const OnvifResult* result =
+                static_cast<PrivateMessageEvent&>(*e).Payload<OnvifResult>()) {
+            if (m_onvifWorker.joinable()) m_onvifWorker.join();  // it has handed over its result
+            m_bOnvifBusy = false;
+            if (result->apply)
+                OnOnvifApplied(*result);
+            else
+                OnOnvifRead(*result);
+        }
+        return true;
+    }
     if (e->type() == WM_APPLY_RESULT) {
         if (const ApplyReply* reply = static_cast<PrivateMessageEvent&>(*e).Payload<ApplyReply>())
             OnApplyResult(*reply);
@@ -504,5 +698,6 @@ void CDlgMofifyIP::OnWifiSettings() {
 
 void CDlgMofifyIP::OnDestroy() {
     m_bClosing.store(true);
+    StopOnvifWorker();
     CWizardPage::OnDestroy();
 }

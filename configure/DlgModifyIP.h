@@ -3,10 +3,14 @@
 // and the new ones to give it: address, mask, gateway, DHCP, web port and name, authorised by
 // the camera's account. Next sends them to the camera through the search library; the camera's
 // reply updates the frame's camera, reaches the completion page and shows one result box.
+// For an ONVIF device that does not answer our search (the frame's m_onvifDevice) the page reads
+// the current settings from its device service and sends the new ones there, both on a worker
+// of the page's own; the outcome is said the same way.
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include <QBasicTimer>
 
@@ -40,7 +44,21 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    struct OnvifResult;
+
     void OnShowWindow();
+    bool IsOnvif() const;
+    // The device service of the frame's ONVIF device, with the account in the fields.
+    OnvifAccess OnvifAccessNow();
+    // Reads the ONVIF device's settings with the account in the fields; a progress text meanwhile.
+    void StartOnvifRead();
+    // Sends the change through the device service on the worker; the wizard goes on (1).
+    int ApplyOnvif(ChangeEntry change, const DeviceRecord& settings, const std::string& nameUtf8,
+                   bool nameChanged, int port);
+    void OnOnvifRead(const OnvifResult& result);
+    void OnOnvifApplied(const OnvifResult& result);
+    // Cancels and waits for the worker's call; it ends within about 100 ms.
+    void StopOnvifWorker();
     void FillFromDevice();
     void FillFromSuggestion(const DeviceRecord& suggestion);
     void ShowEchoNote();
@@ -83,4 +101,12 @@ private:
     std::string m_strChangeKey;  // the change log's entry of the last apply
     bool m_bChangeLogFailed = false;
     std::atomic<bool> m_bClosing{false};
+
+    // The ONVIF device's worker, its cancel, and what it read: m_bOnvifRead once the current
+    // settings were read with the account in the fields.
+    std::thread m_onvifWorker;
+    CgiCancel m_onvifCancel;
+    bool m_bOnvifBusy = false;
+    bool m_bOnvifRead = false;
+    OnvifDeviceSettings m_onvifSettings;
 };

@@ -10,6 +10,22 @@
 #include "net/address_checks.h"
 #include "net/icmp_echo.h"
 #include "net/system_sources.h"
+#include "onvif/device_client.h"
+
+namespace {
+
+OnvifDeviceClient OnvifClientFor(const OnvifAccess& access, const CgiCancel& cancel) {
+    return OnvifDeviceClient(access.target.host, access.target.port, access.target.path,
+                             access.user, access.password, {}, &cancel);
+}
+
+}  // namespace
+
+int OnvifApplyWaitMs() {
+    // GetSystemDateAndTime, the four sets and a reboot, each within its call deadline, and the
+    // wait for a moved HTTP port to open.
+    return static_cast<int>(6 * CgiCallDeadlineMs(OnvifDeviceOptions{}.timeoutMs)) + 3000;
+}
 
 SettingsPageServices SystemSettingsPageServices() {
     return {
@@ -25,6 +41,21 @@ SettingsPageServices SystemSettingsPageServices() {
         .pause =
             [](int milliseconds) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            },
+        .readOnvif =
+            [](const OnvifAccess& access, const CgiCancel& cancel, OnvifDeviceSettings& settings,
+               std::string& reason) {
+                OnvifDeviceClient client = OnvifClientFor(access, cancel);
+                return ReadOnvifDeviceSettings(client, settings, true, reason);
+            },
+        .applyOnvif =
+            [](const OnvifAccess& access, const CgiCancel& cancel, const OnvifNetworkChange& change,
+               std::string& reason) {
+                OnvifDeviceClient client = OnvifClientFor(access, cancel);
+                bool rebooted = false;
+                const CgiFailure failure = client.ApplyNetworkChange(change, rebooted);
+                reason = client.LastReason();
+                return failure;
             },
     };
 }

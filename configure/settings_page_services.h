@@ -13,7 +13,20 @@
 #include "base/change_log.h"
 #include "discovery/device_search.h"
 #include "net/network_sources.h"
+#include "onvif/device_settings.h"
+#include "onvif/onvif_target.h"
 #include "veskor.h"
+
+// Where and as whom the page reaches an ONVIF device's device service.
+struct OnvifAccess {
+    OnvifTarget target;
+    std::string user;
+    std::string password;
+};
+
+// The longest an ONVIF apply can take with the system's client: each of its requests (name,
+// gateway, port, interface, reboot) ends by its call deadline.
+int OnvifApplyWaitMs();
 
 struct SettingsPageServices {
     std::function<int32_t(VeskorHandle, VeskorCallback, void*)> setReplyHandler;
@@ -32,6 +45,16 @@ struct SettingsPageServices {
     // How long the replies to an apply may take: until the exchange window of its last command
     // has closed (the search's channels try a command kCommandTries times, a second apart).
     int replyWaitMs = kCommandWindowMs + 1000;
+
+    // An ONVIF device's device service (onvif/device_client.h), blocking: the page calls them
+    // on a worker of its own. `cancel` ends a call early when the page goes. `reason` is the
+    // device's fault text with kRejected.
+    std::function<CgiFailure(const OnvifAccess& access, const CgiCancel& cancel,
+                             OnvifDeviceSettings& settings, std::string& reason)>
+        readOnvif;
+    std::function<CgiFailure(const OnvifAccess& access, const CgiCancel& cancel,
+                             const OnvifNetworkChange& change, std::string& reason)>
+        applyOnvif;
 };
 
 // The real search library and the process-wide network service (GetIcmpEcho()).

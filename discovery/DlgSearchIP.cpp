@@ -23,6 +23,7 @@
 #include "net/address_text.h"
 #include "net/neighbour_table.h"
 #include "net/system_sources.h"
+#include "onvif/onvif_target.h"
 #include "platform/combo_items.h"
 #include "platform/desktop.h"
 #include "platform/handover.h"
@@ -108,10 +109,14 @@ QColor FlagMark(DeviceFlags flags) {
 
 // The mark of a device that speaks ONVIF, violet, unless a flag's colour says more.
 const QColor kOnvifMark(200, 150, 255);
-// What the hint line's tooltip and Next say of an ONVIF device alone.
-constexpr const char* kOnvifSettingsElsewhere = TextKey(
-    "This device answers ONVIF discovery, not the search of this wizard, which cannot change its "
-    "network settings yet. Double-click its row to open its own web page and change them there.");
+// What the hint line's tooltip says of an ONVIF device alone.
+constexpr const char* kOnvifSettingsHere = TextKey(
+    "This device answers ONVIF discovery, not the search of this wizard: Next reads and changes "
+    "its network settings through its ONVIF device service, with the account you give there.");
+// What Next says of one that gives no device service the wizard can reach.
+constexpr const char* kOnvifNoService = TextKey(
+    "This device names no ONVIF device service at an IPv4 address, so the wizard cannot change "
+    "its settings. Double-click its row to open its own web page and change them there.");
 
 const char* SourceExplanation(DeviceSource source) {
     switch (source) {
@@ -119,8 +124,8 @@ const char* SourceExplanation(DeviceSource source) {
             return TextKey("Also an ONVIF device: it answers WS-Discovery too.");
         case DeviceSource::kOnvif:
             return TextKey(
-                "ONVIF device: it answers WS-Discovery, not this wizard's search; its network "
-                "settings are changed on its own web page (double-click the row).");
+                "ONVIF device: it answers WS-Discovery, not this wizard's search; Next changes its "
+                "network settings through its ONVIF device service.");
         case DeviceSource::kVeskor:
             break;
     }
@@ -280,22 +285,35 @@ void CDlgSearchIP::SortDevices() {
 }
 
 void CDlgSearchIP::SelectDevice(int row) {
-    // An ONVIF device alone has no settings page here: Next says where they change. Nothing
-    // chosen leaves the frame's camera as it was, with Next off. Rows built anew while the page
-    // is hidden leave the frame's Next, another page's now, alone.
+    // An ONVIF device alone goes to the settings page as the frame's ONVIF device, with its
+    // address, web port and name in the frame's camera. Nothing chosen leaves the frame's choice
+    // as it was, with Next off. Rows built anew while the page is hidden leave the frame's Next,
+    // another page's now, alone.
     if (!isVisible()) return;
-    const bool onvif = OnvifRow(row) != nullptr;
+    const OnvifDevice* onvif = OnvifRow(row);
     const DeviceRecord* record = onvif ? nullptr : m_table.Entry(row);
     if (record && m_pFrame) {
         m_pFrame->m_device = *record;
         m_pFrame->m_deviceMacs = m_table.Macs(row);
+        m_pFrame->m_onvifDevice = {};
+    }
+    if (onvif && m_pFrame) {
+        m_pFrame->m_device = DeviceRecord{};
+        CopyToField(m_pFrame->m_device.ip, onvif->host);
+        CopyToField(m_pFrame->m_device.port, std::to_string(onvif->port));
+        CopyToField(m_pFrame->m_device.name, onvif->name);
+        m_pFrame->m_deviceMacs.clear();
+        m_pFrame->m_onvifDevice = *onvif;
     }
     EnableNext(record != nullptr || onvif);
 }
 
 bool CDlgSearchIP::MayGoToSettings() {
-    if (!OnvifRow(m_list->GetSelectionMark())) return true;
-    ShowMessageBox(nullptr, LookupText(kOnvifSettingsElsewhere), LookupText("Installation Wizard"),
+    const OnvifDevice* onvif = OnvifRow(m_list->GetSelectionMark());
+    if (!onvif) return true;
+    for (const std::string& xaddr : onvif->xaddrs)
+        if (ParseOnvifTarget(xaddr)) return true;
+    ShowMessageBox(nullptr, LookupText(kOnvifNoService), LookupText("Installation Wizard"),
                    MessageBoxButtons::Ok);
     return false;
 }
@@ -325,8 +343,8 @@ void CDlgSearchIP::UpdateFlags() {
 void CDlgSearchIP::ShowSelectedRowHint() {
     const int row = m_list->GetSelectionMark();
     if (OnvifRow(row)) {
-        ShowHint(Text(LookupText("ONVIF device: change its settings on its own web page.")),
-                 Text(LookupText(kOnvifSettingsElsewhere)));
+        ShowHint(Text(LookupText("ONVIF device: Next changes it through its device service.")),
+                 Text(LookupText(kOnvifSettingsHere)));
         return;
     }
     const DeviceFlags flags =

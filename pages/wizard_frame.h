@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "onvif/onvif_message.h"
 #include "veskor.h"
 
 enum WizardPageIndex {
@@ -107,6 +108,9 @@ public:
     virtual void EnableNext(bool enable) = 0;
 
     DeviceRecord m_device{};  // the camera chosen on the device list page
+    // The ONVIF device chosen, when the row is an ONVIF device that does not answer our search
+    // (m_device then holds its address, web port and name); empty endpoint otherwise.
+    OnvifDevice m_onvifDevice{};
     // m_device as it was when the settings page last sent it new settings: where to look for a
     // camera that does not answer at its new address. Empty id until then.
     DeviceRecord m_devicePrevious{};

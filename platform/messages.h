@@ -16,6 +16,8 @@ inline constexpr QEvent::Type WM_FOUND_BY_BROADCAST = static_cast<QEvent::Type>(
 inline constexpr QEvent::Type WM_FOUND_BY_MULTICAST = static_cast<QEvent::Type>(0x07EB);
 inline constexpr QEvent::Type WM_APPLY_RESULT = static_cast<QEvent::Type>(0x04C8);
 inline constexpr QEvent::Type WM_WIFI_CHECK_DONE = static_cast<QEvent::Type>(0x0BD0);
+// What the settings page's worker learnt from an ONVIF device (read or apply).
+inline constexpr QEvent::Type WM_ONVIF_RESULT = static_cast<QEvent::Type>(0x04C9);
 
 class PrivateMessageEvent : public QEvent {
 public:

@@ -3,6 +3,8 @@
 // the address checks as told, and deliver camera replies through the registered handlers
 // from a thread of their own, as the search library does.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -65,6 +67,25 @@ public:
             .lastEchoError = [this] { return echoError; },
             .pause = [this](int ms) { log.push_back("pause " + std::to_string(ms)); },
             .replyWaitMs = replyWaitMs,
+            .readOnvif =
+                [this](const OnvifAccess& access, const CgiCancel& cancel,
+                       OnvifDeviceSettings& settings, std::string& reason) {
+                    if (!WaitForOnvif(cancel)) return CgiFailure::kCancelled;
+                    std::lock_guard lock(mutex);
+                    onvifReads.push_back(access);
+                    settings = onvifSettings;
+                    reason = onvifReason;
+                    return onvifReadFailure;
+                },
+            .applyOnvif =
+                [this](const OnvifAccess& access, const CgiCancel& cancel,
+                       const OnvifNetworkChange& change, std::string& reason) {
+                    if (!WaitForOnvif(cancel)) return CgiFailure::kCancelled;
+                    std::lock_guard lock(mutex);
+                    onvifApplies.push_back({access, change});
+                    reason = onvifReason;
+                    return onvifApplyFailure;
+                },
         };
     }
 
@@ -101,6 +122,31 @@ public:
         }).join();
     }
 
+    // The ONVIF device service: holds every call while `onvifHeld` (ReleaseOnvif lets them go),
+    // then records it and answers as set here. Read these under OnvifLock().
+    void HoldOnvif() {
+        std::lock_guard lock(mutex);
+        onvifHeld = true;
+    }
+    void ReleaseOnvif() {
+        {
+            std::lock_guard lock(mutex);
+            onvifHeld = false;
+        }
+        onvifGate.notify_all();
+    }
+    std::unique_lock<std::mutex> OnvifLock() { return std::unique_lock(mutex); }
+    struct OnvifApply {
+        OnvifAccess access;
+        OnvifNetworkChange change;
+    };
+    OnvifDeviceSettings onvifSettings;
+    CgiFailure onvifReadFailure = CgiFailure::kNone;
+    CgiFailure onvifApplyFailure = CgiFailure::kNone;
+    std::string onvifReason;
+    std::vector<OnvifAccess> onvifReads;
+    std::vector<OnvifApply> onvifApplies;
+
     std::vector<std::string> log;
     std::vector<SentCommand> commands;
     DeviceRecord suggestion{};
@@ -114,6 +160,15 @@ public:
     int replyWaitMs = 300;  // no reply within this: the apply ends in "no reply"
 
 private:
+    bool WaitForOnvif(const CgiCancel& cancel) {
+        std::unique_lock lock(mutex);
+        while (onvifHeld && !cancel.IsCancelled())
+            onvifGate.wait_for(lock, std::chrono::milliseconds(50));
+        return !cancel.IsCancelled();
+    }
+
+    bool onvifHeld = false;
+    std::condition_variable onvifGate;
     std::mutex mutex;
     std::map<VeskorHandle, std::pair<VeskorCallback, void*>> handlers;
 };

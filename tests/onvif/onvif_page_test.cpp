@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/text_field.h"
 #include "onvif/onvif_reader.h"
 #include "onvif/onvif_watch.h"
 #include "platform/desktop.h"
@@ -214,7 +215,7 @@ private slots:
         QCOMPARE(list->GetItemCount(), 3);
     }
 
-    void anOnvifRowOpensItsPageCopiesItsEndpointAndExplainsNext() {
+    void anOnvifRowOpensItsPageCopiesItsEndpointAndGoesToSettings() {
         QWidget* hint = ControlById(page, 1014);
         const QString usual = WindowText(hint);
         const int yard = RowOf("10.0.0.50");
@@ -237,21 +238,24 @@ private slots:
         menu->close();
         QCOMPARE(QApplication::clipboard()->text(), QString("10.0.0.50"));
 
-        // Chosen, it cannot go to the network settings page: the hint line says where its
-        // settings are changed, and Next says so in a box and stays on the page.
+        // Chosen, it goes to the network settings page as the frame's ONVIF device, with its
+        // address, port and name as the frame's camera; the hint line says how Next changes it.
         UserClickAt(list->viewport(), RowCentre(yard));
         QVERIFY(frame->NextEnabled());
-        QVERIFY(WindowText(hint).contains("own web page"));
+        QVERIFY(WindowText(hint).contains("device service"));
         QVERIFY(hint->fontMetrics().horizontalAdvance(WindowText(hint)) <= hint->width());
         {
             MessageBoxRecorder boxes;
-            QVERIFY(!page->MayGoToSettings());
-            QCOMPARE(boxes.Boxes().size(), std::size_t{1});
-            QVERIFY(QString::fromStdString(boxes.Boxes()[0].text).contains("own web page"));
+            QVERIFY(page->MayGoToSettings());
+            QVERIFY(boxes.Boxes().empty());
         }
+        QCOMPARE(frame->m_onvifDevice.endpoint, std::string("urn:uuid:yard"));
+        QCOMPARE(FieldText(frame->m_device.ip), std::string("10.0.0.50"));
+        QCOMPARE(FieldText(frame->m_device.port), std::string("8080"));
         UserClickAt(list->viewport(), RowCentre(RowOf("10.0.0.7")));
         QVERIFY(frame->NextEnabled());
         QCOMPARE(WindowText(hint), usual);
+        QVERIFY(frame->m_onvifDevice.endpoint.empty());
         {
             MessageBoxRecorder boxes;
             QVERIFY(page->MayGoToSettings());

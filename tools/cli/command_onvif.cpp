@@ -9,10 +9,10 @@
 #include "base/text_escape.h"
 #include "onvif/device_client.h"
 #include "onvif/onvif_message.h"
+#include "onvif/onvif_target.h"
 #include "tools/cli/cgi_failure.h"
 #include "tools/cli/command_common.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/onvif_target.h"
 #include "tools/cli/output_fields.h"
 
 namespace {

@@ -12,11 +12,12 @@
 #include "discovery/onvif_merge.h"
 #include "net/address_text.h"
 #include "net/neighbour_table.h"
+#include "onvif/device_settings.h"
+#include "onvif/onvif_target.h"
 #include "tools/cli/cgi_failure.h"
 #include "tools/cli/cli_session.h"
 #include "tools/cli/command_report.h"
 #include "tools/cli/onvif_listing.h"
-#include "tools/cli/onvif_target.h"
 #include "tools/cli/record_format.h"
 
 namespace {
@@ -53,11 +54,6 @@ NamedDevice FindDevice(const std::string& id, CliSession& session, OnvifListing&
     return FindNamedDevice(id, cameras, listing.Devices());
 }
 
-std::string MaskOfPrefix(int prefix) {
-    if (prefix < 0 || prefix > 32) return {};
-    return FormatAddress(prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - prefix));
-}
-
 // One run for an ONVIF device alone, once found.
 class OnvifRun {
 public:
@@ -84,23 +80,19 @@ public:
         m_entry.before = {
             .ip = device.host, .port = std::to_string(device.port), .name = device.name};
         // The interface's token names it in the set; its values are where the device was.
-        std::vector<OnvifInterface> interfaces;
-        if (client.GetNetworkInterfaces(interfaces) != CgiFailure::kNone)
-            return Failed(client, false);
-        if (interfaces.empty()) return Failed(client, false, "the device lists no interface");
-        const OnvifInterface& wired = interfaces.front();
-        m_change.interfaceToken = wired.token;
-        std::vector<std::string> gateways;
-        if (client.GetNetworkDefaultGateway(gateways) != CgiFailure::kNone)
-            return Failed(client, false);
-        m_entry.mac = wired.hwAddress;
-        m_entry.before = {
-            .ip = device.host,
-            .mask = MaskOfPrefix(wired.dhcp ? wired.dhcpPrefixLength : wired.prefixLength),
-            .gateway = gateways.empty() ? std::string() : gateways.front(),
-            .port = std::to_string(device.port),
-            .name = device.name,
-            .dhcp = wired.dhcp};
+        OnvifDeviceSettings current;
+        std::string reason;
+        if (ReadOnvifDeviceSettings(client, current, false, reason) != CgiFailure::kNone)
+            return Failed(client, false,
+                          client.LastFailure() == CgiFailure::kNone ? reason : std::string());
+        m_change.interfaceToken = current.interfaceToken;
+        m_entry.mac = current.mac;
+        m_entry.before = {.ip = device.host,
+                          .mask = current.mask,
+                          .gateway = current.gateway,
+                          .port = std::to_string(device.port),
+                          .name = device.name,
+                          .dhcp = current.dhcp};
 
         m_report.Sent();
         bool rebooted = false;

@@ -1,5 +1,5 @@
 #pragma once
-// Where orvane-cli finds an ONVIF device's device service, and what it says when the PC cannot
+// Where Orvane finds an ONVIF device's device service, and what it says when the PC cannot
 // reach it.
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/cli/onvif_target.h"
+#include "onvif/onvif_target.h"
 
 #include "net/address_text.h"
 #include "net/system_sources.h"
