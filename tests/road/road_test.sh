@@ -21,6 +21,9 @@
 #                   typed, the check, Apply (the camera takes the settings), Return
 #   wifi_errors     the WiFi page of a camera in a foreign subnet (not reachable) and of one
 #                   with a wrong password: a distinct message for each
+#   onvif           an ONVIF device that does not answer our search: its settings read from its
+#                   device service (WiFi off), the suggestion applied through it; a WS-Discovery
+#                   search sees the same endpoint at the new address
 # Needs root (network namespaces); exits 77 (skipped) without it.
 set -uo pipefail
 case_name=${1:?case} bin=${2:?bin dir}
@@ -347,6 +350,50 @@ case_wifi_errors() {
   road_wait_text 1071 "The camera refused the user name or password."
 }
 
+# An ONVIF device alone, served by a camsim of its own in the camera namespace.
+onvif_ip=10.77.0.60
+onvif_endpoint() {  # the endpoint a search from the PC sees at IP, empty when none
+  road_in_pc "$ROAD_BIN/orvane-cli" search --json --seconds 2 --interface eth0 |
+    python3 -c '
+import json, sys
+for line in sys.stdin:
+    record = json.loads(line)
+    if record.get("source") == "onvif" and record.get("ip") == sys.argv[1]:
+        print(record.get("endpoint", ""))
+' "$1"
+}
+
+case_onvif() {
+  local log=$ROAD_WORK/onvif-camsim.log
+  # Bounded: it ends with the test at the latest.
+  "$ROAD_TOP/scripts/lab" exec "$ROAD_LAB" --in cam -- timeout 110 "$ROAD_BIN/camsim" --netns "$ROAD_LAB-cam" \
+    --interface eth0 \
+    --camera "id=OVO1,name=Yard,ip=$onvif_ip,mask=255.255.0.0,mac=02:0C:00:00:02:02,onvif=only" \
+    >"$log" 2>&1 </dev/null &
+  road_wait "the ONVIF camera to start" grep -qs '^camsim: ready' "$log"
+  local endpoint
+  endpoint=$(onvif_endpoint "$onvif_ip")
+  [[ -n $endpoint ]] || road_fail "no ONVIF device at $onvif_ip"
+  road_wait_page 0
+  road_click 1001
+  road_wait_page 1
+  # Both rows first: our camera's answer, coming later, would take the ONVIF row's place.
+  road_lab_camera 1
+  road_wait "our camera's row" road__row_shown 1004 "$cam_ip"
+  road_click_row 1004 "$onvif_ip"
+  road_wait_enabled 1001 1
+  road_click 1001
+  road_wait_page 2
+  road_wait_text 1002 "$onvif_ip"
+  road_wait_text_like 1011 '^02:0[Cc]:00:00:02:02$'
+  check "WiFi Settings for an ONVIF device" 0 "$(road_field 1053 "$ROAD_F_ENABLED")"
+  road_wait_text_like 1005 '^10\.77\.[0-9]+\.[0-9]+$'
+  new_ip=$(road_text 1005)
+  apply_expecting "$succeeded"
+  road_wait_text 1010 "http://$new_ip"
+  check "endpoint at the new address" "$endpoint" "$(onvif_endpoint "$new_ip")"
+}
+
 declare -F "case_$case_name" >/dev/null || { echo "no case $case_name" >&2; exit 2; }
 lab_options=(--cameras 1 --foreign 1 --no-gateway)
 [[ $case_name == no_reply ]] && lab_options+=(--camsim-args "--reply-delay 8000")
@@ -354,6 +401,7 @@ lab_options=(--cameras 1 --foreign 1 --no-gateway)
 [[ $case_name == keyboard ]] && lab_options=(--cameras 3 --foreign 1 --no-gateway)
 [[ $case_name == wifi ]] && lab_options=(--cameras 1 --no-gateway --camsim-args "$wifi_camsim_args")
 [[ $case_name == wifi_errors ]] && lab_options=(--cameras 2 --foreign 1 --no-gateway)
+[[ $case_name == onvif ]] && lab_options=(--cameras 1 --no-gateway)
 road_start "$bin" "${lab_options[@]}"
 start=$SECONDS
 "case_$case_name"
