@@ -276,9 +276,11 @@ void CCompleteInstall::ConfirmChange(const std::string& address, int port) {
     if (!frame) return;
     // The settings page has said already when the log cannot be written.
     std::string error;
-    ConfirmSeenCameras(
-        {{FieldText(frame->m_device.id), {.ip = address, .port = std::to_string(port)}}},
-        "completion-page", error);
+    // An ONVIF device's changes are logged under its endpoint.
+    const std::string id = frame->m_onvifDevice.endpoint.empty() ? FieldText(frame->m_device.id)
+                                                                 : frame->m_onvifDevice.endpoint;
+    ConfirmSeenCameras({{id, {.ip = address, .port = std::to_string(port)}}}, "completion-page",
+                       error);
 }
 
 void CCompleteInstall::timerEvent(QTimerEvent* event) {

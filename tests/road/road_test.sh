@@ -392,6 +392,17 @@ case_onvif() {
   apply_expecting "$succeeded"
   road_wait_text 1010 "http://$new_ip"
   check "endpoint at the new address" "$endpoint" "$(onvif_endpoint "$new_ip")"
+  # The change log: the change under the endpoint, confirmed by the completion page.
+  local tries=0 history
+  until history=$("$ROAD_BIN/orvane-cli" history --json) && END=$endpoint python3 -c '
+import json, os, sys
+entry = [json.loads(line) for line in sys.stdin][-1]
+assert (entry["id"], entry["source"], entry["outcome"]) == (os.environ["END"], "onvif", "done")
+assert (entry["confirmed"] or {}).get("by") == "completion-page", entry
+' <<<"$history" 2>/dev/null; do
+    ((++tries < 20)) || road_fail "the change log: $history"
+    sleep 0.1
+  done
 }
 
 declare -F "case_$case_name" >/dev/null || { echo "no case $case_name" >&2; exit 2; }
