@@ -106,6 +106,12 @@ void CCompleteInstall::ShowOutcome(const ApplyOutcome& outcome) {
                 QString());
             break;
         case ApplyOutcome::kDone:
+            // A camera told to take its address by DHCP need not say which it got: there is
+            // no address to check, and claiming one fails would be untrue.
+            if (outcome.address.empty()) {
+                ShowUnknownAddress();
+                break;
+            }
             ShowWaiting(
                 Translated("The camera confirmed the new settings. Checking that it answers at "
                            "%1 ...")
@@ -141,6 +147,16 @@ void CCompleteInstall::ShowWaiting(const QString& headline, const QString& note)
     m_link->hide();
     m_progress->show();
     m_progressTimer.start(kProgressPeriodMs, this);
+}
+
+void CCompleteInstall::ShowUnknownAddress() {
+    m_progressTimer.stop();
+    m_progress->hide();
+    m_link->hide();
+    m_headline->SetText(
+        Translated("The camera confirmed the new settings. It takes its address "
+                   "by DHCP and did not say which."));
+    m_note->SetText(Translated("A new search on the device list shows where it is now."));
 }
 
 void CCompleteInstall::ShowFailure(const QString& headline, const QString& note) {

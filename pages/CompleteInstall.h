@@ -59,6 +59,8 @@ private:
     void ShowLink(const std::string& pageAddress);
     // Stops the bar and shows the failure text in place of the link, under `headline`.
     void ShowFailure(const QString& headline, const QString& note);
+    // Done, but the camera took an address by DHCP that nobody knows yet.
+    void ShowUnknownAddress();
     void ConfirmChange(const std::string& address, int port);
 
     QProgressBar* m_progress = nullptr;

@@ -172,6 +172,18 @@ private slots:
         QTRY_COMPARE(p.Progress()->value(), 5);  // and starts again from the beginning
     }
 
+    void doneByDhcpWithoutAnAddressTriesNothingAndSaysWhereToLook() {
+        // An ONVIF device told to take DHCP answers without the address it got.
+        FakeConnect connect(true);
+        Page p(connect.Test());
+        SetResultFromReplyThread(*p.page, 1, "", 80);
+        QTRY_VERIFY(p.Headline().contains("DHCP"));
+        QVERIFY(p.Progress()->isHidden() && p.Link()->isHidden());
+        QCOMPARE(p.Note(), QString("A new search on the device list shows where it is now."));
+        QTest::qWait(50);
+        QCOMPARE(connect.CallCount(), std::size_t{0});
+    }
+
     void reachableCameraShowsItsLinkWhichOpensThePage() {
         // The change the settings page logged, confirmed once the camera answers.
         ChangeEntry change = NewChangeEntry("wizard");
