@@ -25,28 +25,40 @@ std::optional<OnvifTarget> ParseOnvifTarget(const std::string& text) {
     return target;
 }
 
-std::string WhyUnreachable(const std::string& host) {
+std::string UnreachableText(const std::string& host, const std::vector<AdapterInfo>& adapters,
+                            const std::string& heardOn, const std::vector<std::uint32_t>& seen,
+                            const std::function<NetworkManagerState(const std::string&)>& manager) {
     const auto address = ParseAddressText(host);
-    const auto adapters = SystemAdapterSource().ReadAdapters();
-    if (!address || !adapters) return {};
+    if (!address || OnPcSubnet(*address, adapters)) return {};
     bool gateway = false;
     std::string own;
-    std::string adapterName = "ADAPTER";
-    for (const AdapterInfo& adapter : *adapters) {
+    for (const AdapterInfo& adapter : adapters) {
         gateway = gateway || !adapter.gateways.empty();
-        for (const AdapterAddress& entry : adapter.addresses) {
-            const auto mine = ParseAddressText(entry.address);
-            const auto mask = ParseAddressText(entry.mask);
-            if (mine && mask && (*mine & *mask) == (*address & *mask)) return {};
-            adapterName = own.empty() ? adapter.description : "ADAPTER";
+        for (const AdapterAddress& entry : adapter.addresses)
             own += (own.empty() ? "" : ", ") + adapter.description + " " + entry.address + "/" +
                    entry.mask;
-        }
     }
-    return host + " is on none of the PC's subnets (" + (own.empty() ? "no address" : own) +
-           (gateway ? "; only a router could lead there" : "; no default route leads elsewhere") +
-           "): give the PC a free address in the device's subnet for a while, for instance "
-           "'sudo ip addr add FREE-ADDRESS/PREFIX dev " +
-           adapterName + "' (remove it afterwards with 'sudo ip addr del FREE-ADDRESS/PREFIX dev " +
-           adapterName + "')";
+    std::string text =
+        host + " is on none of the PC's subnets (" + (own.empty() ? "no address" : own) +
+        (gateway ? "; only a router could lead there" : "; no default route leads elsewhere") + ")";
+    const auto proposal = ProposeTemporaryAddress(*address, adapters, heardOn, seen, manager);
+    if (!proposal)
+        return text +
+               ": give the PC a free address in the device's subnet for a while, then try "
+               "again";
+    return text + ": give the PC the free address " + proposal->address + "/" +
+           std::to_string(proposal->prefix) + " in the device's subnet for a while (a /" +
+           std::to_string(proposal->prefix) +
+           " around the device is assumed: discovery gives no mask" +
+           (proposal->adapterGuessed
+                ? "; use the adapter on the device's cable in place of " + proposal->adapter
+                : std::string()) +
+           "), with '" + proposal->add + "', and remove it afterwards with '" + proposal->remove +
+           "'";
+}
+
+std::string WhyUnreachable(const std::string& host) {
+    const auto adapters = SystemAdapterSource().ReadAdapters();
+    if (!adapters) return {};
+    return UnreachableText(host, *adapters, {}, {}, ReadNetworkManagerState);
 }

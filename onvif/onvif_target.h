@@ -3,8 +3,13 @@
 // reach it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "net/network_sources.h"
+#include "net/temporary_address.h"
 
 struct OnvifTarget {
     std::string host;  // dotted IPv4
@@ -16,6 +21,12 @@ struct OnvifTarget {
 // https:// with an IPv4 host); nothing for anything else.
 std::optional<OnvifTarget> ParseOnvifTarget(const std::string& text);
 
-// Why the PC cannot reach `host`, when none of its adapters' subnets holds it, with the command
-// that gives the PC an address there for a while; empty when a subnet holds it.
+// Why the PC cannot reach `host`, when none of the subnets of `adapters` holds it, with the
+// exact commands that give the PC a free address there for a while and take it away again
+// (see ProposeTemporaryAddress); empty when a subnet holds it or `host` is no IPv4 address.
+std::string UnreachableText(const std::string& host, const std::vector<AdapterInfo>& adapters,
+                            const std::string& heardOn, const std::vector<std::uint32_t>& seen,
+                            const std::function<NetworkManagerState(const std::string&)>& manager);
+
+// The same for this PC's adapters and NetworkManager, the device heard on no known adapter.
 std::string WhyUnreachable(const std::string& host);

@@ -77,7 +77,7 @@ expect_exit "onvif info, no device there" 4 cli onvif info 10.77.3.99 --user adm
 for command in "onvif info 192.168.5.5" "set-name 192.168.5.5 Moved"; do
   # shellcheck disable=SC2086
   expect_exit "$command, another subnet" 4 cli $command --user admin
-  grep -q "192.168.5.5 is on none of the PC's subnets (eth0 10.77.0.*dev eth0'" <<<"$out" ||
+  grep -q "192.168.5.5 is on none of the PC's subnets (eth0 10.77.0.*free address 192.168.5.250/24.*'sudo ip addr add 192.168.5.250/24 dev eth0'.*'sudo ip addr del 192.168.5.250/24 dev eth0'" <<<"$out" ||
     fail "$command, another subnet, the message: $out"
 done
 
