@@ -22,6 +22,7 @@
 #include "net/address_text.h"
 #include "net/icmp_echo.h"
 #include "net/system_sources.h"
+#include "onvif/onvif_locate.h"
 #include "pages/CompleteInstall.h"
 #include "pages/DlgShowInfo.h"
 #include "pages/wizard_page.h"
@@ -116,6 +117,10 @@ WizardPageFactory StandardWizardPages() {
                         std::string error;
                         if (found) ConfirmFoundChanges({*found}, "search", error);
                         return found;
+                    },
+                    [](const std::string& endpoint, const OnvifSighting& enough,
+                       std::chrono::milliseconds limit, const std::atomic<bool>& stop) {
+                        return LocateOnvifDevice(endpoint, enough, limit, stop);
                     });
             case kWifiPage:
                 return new DlgWIFISettings(parent);

@@ -9,6 +9,7 @@
 #include "controls/HyperLink.h"
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
+#include "onvif/onvif_locate.h"
 #include "pages/page_address.h"
 
 namespace {
@@ -49,13 +50,15 @@ QString RecordEndpoint(const DeviceRecord& record) {
 
 }  // namespace
 
-CCompleteInstall::CCompleteInstall(QWidget* parent, ConnectTest tryConnect, Locate locate)
+CCompleteInstall::CCompleteInstall(QWidget* parent, ConnectTest tryConnect, Locate locate,
+                                   OnvifLocate onvifLocate)
     : CWizardPage(parent, kTemplateId, kLayout,
                   [](const ControlTemplate& control, QWidget* parent) -> QWidget* {
                       return control.id == kLinkId ? new CHyperLink(parent) : nullptr;
                   }),
       m_tryConnect(std::move(tryConnect)),
-      m_locate(std::move(locate)) {
+      m_locate(std::move(locate)),
+      m_onvifLocate(std::move(onvifLocate)) {
     m_progress = qobject_cast<QProgressBar*>(ControlById(this, kProgressId));
     m_link = qobject_cast<CHyperLink*>(ControlById(this, kLinkId));
     m_headline = qobject_cast<CMyStatic*>(ControlById(this, kHeadlineId));
@@ -105,20 +108,27 @@ void CCompleteInstall::ShowOutcome(const ApplyOutcome& outcome) {
                     : Translated("Waiting for the camera to confirm the new settings..."),
                 QString());
             break;
-        case ApplyOutcome::kDone:
-            // A camera told to take its address by DHCP need not say which it got: there is
+        case ApplyOutcome::kDone: {
+            // A camera told to take its address by DHCP need not say which it got: only an
+            // ONVIF device can be looked for without one (by its endpoint); otherwise there is
             // no address to check, and claiming one fails would be untrue.
-            if (outcome.address.empty()) {
+            const std::string endpoint = OnvifEndpoint();
+            if (outcome.address.empty() && endpoint.empty()) {
                 ShowUnknownAddress();
                 break;
             }
             ShowWaiting(
-                Translated("The camera confirmed the new settings. Checking that it answers at "
-                           "%1 ...")
-                    .arg(sentTo),
+                outcome.address.empty()
+                    ? Translated("The camera confirmed the new settings. Looking for it (%1) "
+                                 "with WS-Discovery to learn the address it took by DHCP...")
+                          .arg(QString::fromStdString(endpoint))
+                    : Translated("The camera confirmed the new settings. Checking that it "
+                                 "answers at %1 ...")
+                          .arg(sentTo),
                 QString());
             StartCheck();
             break;
+        }
         case ApplyOutcome::kRefused:
             ShowFailure(
                 Translated("The camera refused the user name or password: nothing was changed."),
@@ -174,31 +184,70 @@ void CCompleteInstall::StartCheck() {
         m_bCheckPending = true;
         return;
     }
-    m_hCheckThread = std::thread(&CCompleteInstall::RunCheck, this, m_strAddress, m_nPort);
+    const CWizardFrame* frame = FindWizardFrame(this);
+    const std::string before = frame ? FieldText(frame->m_devicePrevious.ip) : std::string();
+    m_hCheckThread = std::thread(&CCompleteInstall::RunCheck, this, m_strAddress, m_nPort,
+                                 OnvifEndpoint(), before);
 }
 
-void CCompleteInstall::RunCheck(std::string address, int port) {
+std::string CCompleteInstall::OnvifEndpoint() const {
+    const CWizardFrame* frame = FindWizardFrame(this);
+    return m_onvifLocate && frame ? frame->m_onvifDevice.endpoint : std::string();
+}
+
+bool CCompleteInstall::TryWebPage(const std::string& address, int port) {
     const auto start = std::chrono::steady_clock::now();
-    bool reachable = false;
     // A port outside 1-65535 names no web page: it is never tried as a 16-bit cut of itself.
     const bool usablePort = port >= 1 && port <= 65535;
     while (usablePort && !m_bStopCheck) {
-        reachable = m_tryConnect(address, static_cast<std::uint16_t>(port));
-        if (reachable || std::chrono::steady_clock::now() - start >= kCheckLimit) break;
+        if (m_tryConnect(address, static_cast<std::uint16_t>(port))) return true;
+        if (std::chrono::steady_clock::now() - start >= kCheckLimit) break;
+    }
+    return false;
+}
+
+void CCompleteInstall::RunCheck(std::string address, int port, std::string endpoint,
+                                std::string before) {
+    CheckResult result{.address = address, .port = port, .endpoint = endpoint, .heard = {}};
+    if (!result.endpoint.empty() && address.empty()) {
+        // DHCP: first where it went, then its web page there. It may still answer at its old
+        // address for a moment, so that is taken only when nothing else was heard in time.
+        result.heard = m_onvifLocate(
+            endpoint,
+            [&before](const OnvifDevice& d) { return !d.host.empty() && d.host != before; },
+            kCheckLimit, m_bStopCheck);
+        if (result.heard && !result.heard->host.empty()) {
+            result.address = result.heard->host;
+            result.reachable = TryWebPage(result.address, port);
+        }
+    } else if (!result.endpoint.empty()) {
+        // The web page and WS-Discovery side by side, both within the check's 5 seconds.
+        std::optional<OnvifDevice> heard;
+        std::thread probes([&] {
+            heard = m_onvifLocate(
+                endpoint, [&address](const OnvifDevice& d) { return HasXAddrOn(d, address); },
+                kCheckLimit, m_bStopCheck);
+        });
+        result.reachable = TryWebPage(address, port);
+        probes.join();
+        result.heard = std::move(heard);
+    } else {
+        result.reachable = TryWebPage(address, port);
     }
     if (m_bStopCheck) return;
     QMetaObject::invokeMethod(
-        this,
-        [this, reachable, address = std::move(address), port] {
-            OnCheckEnded(reachable, address, port);
-        },
-        Qt::QueuedConnection);
+        this, [this, result = std::move(result)] { OnCheckEnded(result); }, Qt::QueuedConnection);
 }
 
-void CCompleteInstall::OnCheckEnded(bool reachable, const std::string& address, int port) {
+void CCompleteInstall::OnCheckEnded(const CheckResult& result) {
     if (m_hCheckThread.joinable()) m_hCheckThread.join();  // it has handed over its outcome
+    const std::string& address = result.address;
+    const int port = result.port;
+    const bool reachable = result.reachable;
     // The link is that of the camera this check tried, also when a newer change is waiting.
-    if (reachable) {
+    if (!result.endpoint.empty()) {
+        ShowOnvifVerdict(result);
+    } else if (reachable) {
         m_progressTimer.stop();
         m_headline->SetText(m_strSuccess);
         m_note->SetText(m_strNote);
@@ -219,6 +268,52 @@ void CCompleteInstall::OnCheckEnded(bool reachable, const std::string& address, 
         m_bCheckPending = false;
         StartCheck();
     }
+}
+
+void CCompleteInstall::ShowOnvifVerdict(const CheckResult& result) {
+    const QString endpoint = QString::fromStdString(result.endpoint);
+    const QString at = Endpoint(result.address, result.port);
+    if (result.address.empty()) {  // DHCP, and WS-Discovery did not hear where it went
+        ShowUnknownAddress();
+        m_note->SetText(Translated("WS-Discovery did not hear %1 within %2 s.")
+                            .arg(endpoint)
+                            .arg(kCheckLimit.count() / 1000) +
+                        "\n" + m_note->text());
+        return;
+    }
+    const bool heardThere = result.heard && HasXAddrOn(*result.heard, result.address);
+    if (result.reachable && heardThere) {
+        m_progressTimer.stop();
+        m_headline->SetText(m_strSuccess);
+        m_note->SetText(Translated("WS-Discovery hears %1 at %2.")
+                            .arg(endpoint, QString::fromStdString(result.address)) +
+                        "\n" + m_strNote);
+        ShowLink(PageAddress(result.address, result.port));
+        ConfirmChange(result.address, result.port);
+        return;
+    }
+    QString seen;
+    if (!result.heard) {
+        seen = Translated("WS-Discovery did not hear %1 within %2 s.")
+                   .arg(endpoint)
+                   .arg(kCheckLimit.count() / 1000);
+    } else {
+        QString xaddrs;
+        for (const std::string& xaddr : result.heard->xaddrs)
+            xaddrs += (xaddrs.isEmpty() ? "" : " ") + QString::fromStdString(xaddr);
+        seen = Translated("WS-Discovery hears %1 at %2.")
+                   .arg(endpoint, xaddrs.isEmpty() ? Translated("no address") : xaddrs);
+    }
+    const QString headline =
+        result.reachable
+            ? Translated(
+                  "A web page answers at %1, but the device was not heard there: it may "
+                  "be another device's page.")
+                  .arg(at)
+            : Translated(
+                  "The camera took the new settings but does not answer at its new "
+                  "address.");
+    ShowFailure(headline, Translated("Tried: %1 for 5 s.").arg(at) + "\n" + seen);
 }
 
 void CCompleteInstall::StartLocate(const ApplyOutcome& outcome) {

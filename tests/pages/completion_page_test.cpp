@@ -98,9 +98,25 @@ struct FakeLocate {
     }
 };
 
+// WS-Discovery that hears what it is told to (or nothing), at once, and records what it
+// looked for.
+struct FakeOnvifLocate {
+    std::optional<OnvifDevice> heard;
+    std::vector<std::string> endpoints;
+    CCompleteInstall::OnvifLocate Function() {
+        return [this](const std::string& endpoint, const std::function<bool(const OnvifDevice&)>&,
+                      std::chrono::milliseconds, const std::atomic<bool>&) {
+            endpoints.push_back(endpoint);
+            return heard;
+        };
+    }
+};
+
 struct Page {
-    explicit Page(CCompleteInstall::ConnectTest test, CCompleteInstall::Locate locate = {})
-        : page(new CCompleteInstall(&frame, std::move(test), std::move(locate))) {
+    explicit Page(CCompleteInstall::ConnectTest test, CCompleteInstall::Locate locate = {},
+                  CCompleteInstall::OnvifLocate onvifLocate = {})
+        : page(new CCompleteInstall(&frame, std::move(test), std::move(locate),
+                                    std::move(onvifLocate))) {
         frame.show();
         page->show();
     }
@@ -182,6 +198,91 @@ private slots:
         QCOMPARE(p.Note(), QString("A new search on the device list shows where it is now."));
         QTest::qWait(50);
         QCOMPARE(connect.CallCount(), std::size_t{0});
+    }
+
+    // An ONVIF device is confirmed only when its web page answers and WS-Discovery hears its
+    // endpoint with an XAddr at the new address; after DHCP (no address) WS-Discovery finds
+    // where it went. An empty address sent is DHCP; an empty XAddr heard is nothing heard.
+    void onvifDeviceIsHeardWhereItWasSent_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("heardAt");
+        QTest::addColumn<bool>("webAnswers");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("link");
+        const QString installed = "The equipment has been installed successfully";
+        const QString otherPage =
+            "A web page answers at 192.168.77.40:8080, but the device was "
+            "not heard there: it may be another device's page.";
+        const QString tried = "Tried: 192.168.77.40:8080 for 5 s.\n";
+        const QString notHeard = "WS-Discovery did not hear urn:uuid:cam-1 within 5 s.";
+        QTest::newRow("heard at the new address")
+            << "192.168.77.40"
+            << "http://192.168.77.40:8080/onvif/device_service" << true << installed
+            << "WS-Discovery hears urn:uuid:cam-1 at 192.168.77.40.\n"
+            << "http://192.168.77.40:8080";
+        QTest::newRow("heard elsewhere")
+            << "192.168.77.40"
+            << "http://192.168.1.64/onvif/device_service" << true << otherPage
+            << tried +
+                   "WS-Discovery hears urn:uuid:cam-1 at "
+                   "http://192.168.1.64/onvif/device_service."
+            << "Failed";
+        QTest::newRow("not heard") << "192.168.77.40"
+                                   << "" << true << otherPage << tried + notHeard << "Failed";
+        QTest::newRow("heard, web page silent")
+            << "192.168.77.40"
+            << "http://192.168.77.40:8080/onvif/device_service" << false
+            << "The camera took the new settings but does not answer at its new address."
+            << tried +
+                   "WS-Discovery hears urn:uuid:cam-1 at "
+                   "http://192.168.77.40:8080/onvif/device_service."
+            << "Failed";
+        QTest::newRow("DHCP, found")
+            << ""
+            << "http://192.168.77.99:8080/onvif/device_service" << true << installed
+            << "WS-Discovery hears urn:uuid:cam-1 at 192.168.77.99.\n"
+            << "http://192.168.77.99:8080";
+        QTest::newRow("DHCP, not found")
+            << ""
+            << "" << true
+            << "The camera confirmed the new settings. It takes its address by DHCP and did not "
+               "say which."
+            << notHeard + "\nA new search on the device list shows where it is now."
+            << "";
+    }
+
+    void onvifDeviceIsHeardWhereItWasSent() {
+        QFETCH(QString, sent);
+        QFETCH(QString, heardAt);
+        QFETCH(bool, webAnswers);
+        QFETCH(QString, headline);
+        QFETCH(QString, note);
+        QFETCH(QString, link);
+        FakeConnect connect(webAnswers);
+        FakeOnvifLocate onvif;
+        if (!heardAt.isEmpty()) {
+            OnvifDevice device;
+            device.endpoint = "urn:uuid:cam-1";
+            device.xaddrs = {heardAt.toStdString()};
+            QVERIFY(XAddrIpv4(heardAt.toStdString(), device.host, device.port));
+            onvif.heard = device;
+        }
+        Page p(connect.Test(), {}, onvif.Function());
+        p.frame.m_onvifDevice.endpoint = "urn:uuid:cam-1";
+        CopyToField(p.frame.m_devicePrevious.ip, "192.168.1.64");
+        p.page->SetResult(Outcome(ApplyOutcome::kDone, sent.toUtf8().data(), 8080));
+        QTRY_VERIFY_WITH_TIMEOUT(p.Progress()->isHidden(), 10000);
+        QVERIFY(p.Headline().startsWith(headline));
+        QVERIFY2(p.Note().startsWith(note), qPrintable(p.Note()));
+        QCOMPARE(p.Link()->isHidden(), link.isEmpty());
+        if (!link.isEmpty()) QCOMPARE(p.Link()->text(), link);
+        QCOMPARE(onvif.endpoints, std::vector<std::string>{"urn:uuid:cam-1"});
+        // The web page is tried where the device was sent, or where it was found after DHCP.
+        const QString tried = sent.isEmpty() ? QUrl(heardAt).host() : sent;
+        for (const std::string& call : connect.Calls())
+            QCOMPARE(QString::fromStdString(call), tried + ":8080");
+        QCOMPARE(connect.CallCount() > 0, !tried.isEmpty());
     }
 
     void reachableCameraShowsItsLinkWhichOpensThePage() {
