@@ -23,6 +23,7 @@
 #include "net/address_text.h"
 #include "net/neighbour_table.h"
 #include "net/system_sources.h"
+#include "net/temporary_address.h"
 #include "onvif/onvif_target.h"
 #include "platform/combo_items.h"
 #include "platform/desktop.h"
@@ -117,6 +118,17 @@ constexpr const char* kOnvifSettingsHere = TextKey(
 constexpr const char* kOnvifNoService = TextKey(
     "This device names no ONVIF device service at an IPv4 address, so the wizard cannot change "
     "its settings. Double-click its row to open its own web page and change them there.");
+
+// What the hint line, its tooltip and Next say of an ONVIF device on none of the PC's subnets.
+constexpr const char* kOutOfReachHint =
+    TextKey("The PC cannot reach this device: it is on none of the PC's subnets.");
+constexpr const char* kOutOfReach = TextKey(
+    "The PC cannot reach %1: it is on none of the PC's subnets, so the wizard cannot read or "
+    "change its settings. Give the PC the free address %2 in the device's subnet for a while (a "
+    "/24 around the device is assumed) with '%3', and remove it afterwards with '%4'.");
+constexpr const char* kOutOfReachNoProposal = TextKey(
+    "The PC cannot reach %1: it is on none of the PC's subnets, so the wizard cannot read or "
+    "change its settings. Give the PC an address in the device's subnet for a while.");
 
 const char* SourceExplanation(DeviceSource source) {
     switch (source) {
@@ -244,6 +256,7 @@ void CDlgSearchIP::ReselectChosen() {
 
 void CDlgSearchIP::FillAdapterBox(const AdapterSource& adapters) {
     FillAdapterTable(adapters, m_search.m_adapters);
+    m_adapterInfo = adapters.ReadAdapters().value_or(std::vector<AdapterInfo>{});
     for (const AdapterEntry& entry : m_search.m_adapters) {
         const std::string description = FieldText(entry.description);
         if (!description.empty()) AddComboItem(m_adapterBox, Text(description));
@@ -311,11 +324,35 @@ void CDlgSearchIP::SelectDevice(int row) {
 bool CDlgSearchIP::MayGoToSettings() {
     const OnvifDevice* onvif = OnvifRow(m_list->GetSelectionMark());
     if (!onvif) return true;
+    // The settings page would only fail to read a device the PC cannot reach.
+    if (const QString why = WhyOutOfReach(*onvif); !why.isEmpty()) {
+        ShowMessageBox(nullptr, why.toStdString(), LookupText("Installation Wizard"),
+                       MessageBoxButtons::Ok);
+        return false;
+    }
     for (const std::string& xaddr : onvif->xaddrs)
         if (ParseOnvifTarget(xaddr)) return true;
     ShowMessageBox(nullptr, LookupText(kOnvifNoService), LookupText("Installation Wizard"),
                    MessageBoxButtons::Ok);
     return false;
+}
+
+QString CDlgSearchIP::WhyOutOfReach(const OnvifDevice& device) const {
+    const auto host = ParseAddressText(device.host);
+    if (!host || OnPcSubnet(*host, m_adapterInfo)) return {};
+    std::vector<std::uint32_t> seen;
+    for (const OnvifDevice& row : m_onvifRows)
+        if (const auto address = ParseAddressText(row.host)) seen.push_back(*address);
+    for (std::size_t row = 0; row < m_table.Count(); ++row)
+        if (const auto address =
+                ParseAddressText(FieldText(m_table.Entry(static_cast<int>(row))->ip)))
+            seen.push_back(*address);
+    const auto proposal =
+        ProposeTemporaryAddress(*host, m_adapterInfo, {}, seen, ReadNetworkManagerState);
+    if (!proposal) return Text(LookupText(kOutOfReachNoProposal)).arg(Text(device.host));
+    return Text(LookupText(kOutOfReach))
+        .arg(Text(device.host), Text(proposal->address + "/" + std::to_string(proposal->prefix)),
+             Text(proposal->add), Text(proposal->remove));
 }
 
 void CDlgSearchIP::UpdateFlags() {
@@ -342,7 +379,11 @@ void CDlgSearchIP::UpdateFlags() {
 
 void CDlgSearchIP::ShowSelectedRowHint() {
     const int row = m_list->GetSelectionMark();
-    if (OnvifRow(row)) {
+    if (const OnvifDevice* onvif = OnvifRow(row)) {
+        if (const QString why = WhyOutOfReach(*onvif); !why.isEmpty()) {
+            ShowHint(Text(LookupText(kOutOfReachHint)), why);
+            return;
+        }
         ShowHint(Text(LookupText("ONVIF device: Next changes it through its device service.")),
                  Text(LookupText(kOnvifSettingsHere)));
         return;

@@ -85,6 +85,8 @@ private:
 
     void SetupList();
     void FillAdapterBox(const AdapterSource& adapters);
+    // What the PC must do to reach `device` when it is on none of its subnets; empty when it is.
+    QString WhyOutOfReach(const OnvifDevice& device) const;
     void TakeFoundRecords();
     void OpenWebPage(int row);
     void ShowRowMenu(int row);
@@ -162,4 +164,6 @@ private:
     // alone in the rows after the cameras'.
     std::vector<DeviceSource> m_rowSources;
     std::vector<OnvifDevice> m_onvifRows;
+    // The PC's adapters as read for the adapter box: whether an ONVIF row is within reach.
+    std::vector<AdapterInfo> m_adapterInfo;
 };

@@ -263,6 +263,31 @@ private slots:
         }
     }
 
+    void aDeviceOnNoneOfThePcsSubnetsSaysSoAndHowToReachIt() {
+        // A camera out of the box on its own default subnet, heard on the link (PC: 10.0.0.2/24).
+        responder->Announce(onvif_samples::Announcement(
+            "Hello", "urn:uuid:gate", "http://192.168.1.64/onvif/device_service"));
+        QTRY_VERIFY(RowOf("192.168.1.64") >= 0);
+        QWidget* hint = ControlById(page, 1014);
+        UserClickAt(list->viewport(), RowCentre(RowOf("192.168.1.64")));
+        QCOMPARE(WindowText(hint),
+                 QString("The PC cannot reach this device: it is on none of the PC's subnets."));
+        // The exact address to take for a while and where; the commands' form depends on
+        // whether NetworkManager manages the adapter on this machine.
+        const QString tip = hint->toolTip();
+        QVERIFY2(tip.contains("192.168.1.250/24") && tip.contains("eth0") &&
+                     tip.contains("remove it afterwards"),
+                 qPrintable(tip));
+        {
+            MessageBoxRecorder boxes;
+            QVERIFY(!page->MayGoToSettings());  // stays on the list
+            QCOMPARE(boxes.Boxes().size(), std::size_t{1});
+            QCOMPARE(QString::fromStdString(boxes.Boxes()[0].text), tip);
+        }
+        responder->SayBye("urn:uuid:gate");
+        QTRY_COMPARE(RowOf("192.168.1.64"), -1);
+    }
+
     void aChosenOnvifDeviceThatSaysByeLeavesNothingForNext() {
         UserClickAt(list->viewport(), RowCentre(RowOf("10.0.0.50")));
         QVERIFY(frame->NextEnabled());
