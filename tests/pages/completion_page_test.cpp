@@ -189,7 +189,8 @@ private slots:
     }
 
     void doneByDhcpWithoutAnAddressTriesNothingAndSaysWhereToLook() {
-        // An ONVIF device told to take DHCP answers without the address it got.
+        // A camera told to take DHCP that did not say which address it got, and no way to look
+        // for it (no ONVIF endpoint to probe for).
         FakeConnect connect(true);
         Page p(connect.Test());
         SetResultFromReplyThread(*p.page, 1, "", 80);
