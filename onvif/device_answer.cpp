@@ -220,9 +220,11 @@ std::optional<std::string> CodeName(pugi::xml_node node) {
 }
 
 // The reason as the user is shown it: XML space trimmed, every control character a space, cut
-// to kOnvifMaxReason bytes on a character boundary. The document is strict UTF-8 already.
+// to kOnvifMaxReason bytes on a character boundary. The document is strict UTF-8, but a
+// character reference can still decode to a surrogate or a value past U+10FFFF: each such
+// sequence becomes U+FFFD first.
 std::string CleanReason(pugi::xml_node node) {
-    const std::string whole = ElementText(node, kOnvifMaxAnswer).value_or("");
+    const std::string whole = LocalToUtf8(ElementText(node, kOnvifMaxAnswer).value_or(""));
     const std::string_view text = TrimXmlSpace(whole);
     std::string reason;
     for (std::size_t i = 0; i < text.size();) {

@@ -2,5 +2,7 @@
 
 void PostPrivateMessage(QObject* target, QEvent::Type type, uintptr_t wParam, intptr_t lParam) {
     if (target == nullptr) return;
-    QCoreApplication::postEvent(target, new PrivateMessageEvent(type, wParam, lParam));
+    auto* event = new PrivateMessageEvent(type, wParam, lParam);
+    event->MarkPosted();
+    QCoreApplication::postEvent(target, event);
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
@@ -33,25 +34,41 @@ public:
           m_payload(payload.release(), [](void* p) { delete static_cast<T*>(p); }),
           m_payloadType(&typeid(T)) {}
 
-    uintptr_t wParam() const { return m_wParam; }
-    intptr_t lParam() const { return m_lParam; }
+    uintptr_t wParam() const {
+        Received();
+        return m_wParam;
+    }
+    intptr_t lParam() const {
+        Received();
+        return m_lParam;
+    }
+
+    // Called by the poster once the event is complete, before it is handed to Qt.
+    void MarkPosted() { m_posted.store(true, std::memory_order_release); }
 
     // The carried object, still owned by the event; nullptr when there is none or it is not
     // a T.
     template <typename T>
     T* Payload() const {
+        Received();
         return HoldsPayloadOf<T>() ? static_cast<T*>(m_payload.get()) : nullptr;
     }
 
     // Takes the carried object over; afterwards the event holds none.
     template <typename T>
     std::unique_ptr<T> TakePayload() {
+        Received();
         if (!HoldsPayloadOf<T>()) return nullptr;
         m_payloadType = nullptr;
         return std::unique_ptr<T>(static_cast<T*>(m_payload.release()));
     }
 
 private:
+    // Qt hands the event to the receiving thread under its own lock, which the thread sanitizer
+    // cannot see into; pairing the poster's release with this acquire shows it that everything
+    // the poster wrote (the event and its object) was written before the receiver reads it.
+    void Received() const { (void)m_posted.load(std::memory_order_acquire); }
+
     template <typename T>
     bool HoldsPayloadOf() const {
         return m_payload && m_payloadType != nullptr && *m_payloadType == typeid(T);
@@ -61,6 +78,7 @@ private:
     intptr_t m_lParam;
     std::unique_ptr<void, void (*)(void*)> m_payload{nullptr, [](void*) {}};
     const std::type_info* m_payloadType = nullptr;
+    std::atomic<bool> m_posted{false};
 };
 
 // Posts a private message to `target` from any thread; it is delivered on the target's
@@ -72,6 +90,7 @@ template <typename T>
 void PostPrivateMessage(QObject* target, QEvent::Type type, std::unique_ptr<T> payload,
                         uintptr_t wParam = 0, intptr_t lParam = 0) {
     if (target == nullptr) return;  // the payload is freed here
-    QCoreApplication::postEvent(target,
-                                new PrivateMessageEvent(type, wParam, lParam, std::move(payload)));
+    auto* event = new PrivateMessageEvent(type, wParam, lParam, std::move(payload));
+    event->MarkPosted();
+    QCoreApplication::postEvent(target, event);
 }

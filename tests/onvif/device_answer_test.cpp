@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_codec.h"
 #include "onvif/device_answer.h"
 #include "onvif/device_request.h"
 #include "onvif/ws_security.h"
@@ -157,6 +158,16 @@ TEST(OnvifDeviceAnswer, ReadsFaultsWithSubcodesAndCleansTheReason) {
     EXPECT_FALSE(answer.fault.NotAuthorized());
     EXPECT_EQ(answer.fault.reason.substr(0, 13), "Bad [31m addr");
     EXPECT_EQ(answer.fault.reason.size(), kOnvifMaxReason);
+
+    // Character references that decode to no character (a surrogate, a value past U+10FFFF)
+    // leave well-formed text.
+    answer = ReadOnvifAnswer(
+        Answer("<env:Fault><env:Code><env:Value>env:Sender</env:Value></env:Code><env:Reason>"
+               "<env:Text>a&#xD800;b&#xFFFFFFFFFF84;c</env:Text></env:Reason></env:Fault>"));
+    ASSERT_EQ(answer.kind, OnvifAnswerKind::kFault);
+    EXPECT_EQ(answer.fault.reason.front(), 'a');
+    EXPECT_EQ(answer.fault.reason.back(), 'c');
+    EXPECT_TRUE(IsStrictUtf8(answer.fault.reason));
 
     // SOAP 1.1.
     answer = ReadOnvifAnswer(
