@@ -5,8 +5,10 @@
 #include <QCursor>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 #include <QStringList>
 
 #include <algorithm>
@@ -224,6 +226,10 @@ void CDlgSearchIP::SetupList() {
     });
     connect(m_list, &CMyListCtrl::ItemDoubleClicked, this, &CDlgSearchIP::OpenWebPage);
     connect(m_list, &CMyListCtrl::ItemRightClicked, this, &CDlgSearchIP::ShowRowMenu);
+    // Ctrl+S saves the list wherever the focus is in the wizard while this page shows.
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    save->setContext(Qt::WindowShortcut);
+    connect(save, &QShortcut::activated, this, &CDlgSearchIP::SaveListAsCsv);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CDlgSearchIP::OnSelectionChanged);
 }
@@ -426,6 +432,7 @@ void CDlgSearchIP::DeleteAllRows() {
     m_bRebuildingRows = true;
     m_list->DeleteAllItems();
     m_rowSources.clear();
+    m_rowEndpoints.clear();
     m_onvifRows.clear();
     m_rowFlags.clear();  // the rows are built anew, unmarked
     // The list forgets its selection without a word: nothing is chosen until the chosen row
@@ -575,6 +582,10 @@ void CDlgSearchIP::ShowRowMenu(int row) {
     menu->addAction(Text(LookupText("Open web page")), this, [this] {
         if (m_nContextRow >= 0) OpenWebPage(m_nContextRow);
     });
+    menu->addSeparator();
+    QAction* save = menu->addAction(Text(LookupText("Save list as CSV...")), this,
+                                    &CDlgSearchIP::SaveListAsCsv);
+    save->setShortcut(QKeySequence::Save);
     menu->popup(QCursor::pos());
 }
 
@@ -653,13 +664,17 @@ void CDlgSearchIP::UpdateOnvifRows() {
     for (int row = 0; row < static_cast<int>(m_table.Count()); ++row)
         cameras.push_back(m_table.Entry(row));
     std::vector<DeviceSource> sources;
+    std::vector<std::string> endpoints;
     std::vector<OnvifDevice> alone;
     const NeighbourTable neighbours = heard.empty() ? NeighbourTable{} : ReadNeighbourTable();
     for (const MergedRow& row : MergeDevices(cameras, heard, neighbours)) {
-        if (row.camera >= 0)
+        if (row.camera >= 0) {
             sources.push_back(row.source);
-        else
+            endpoints.push_back(row.onvif >= 0 ? heard[static_cast<std::size_t>(row.onvif)].endpoint
+                                               : std::string());
+        } else {
             alone.push_back(heard[static_cast<std::size_t>(row.onvif)]);
+        }
     }
     // A row can be taken out only by building all anew: when an ONVIF device went away or
     // turned out to be one of our cameras.
@@ -667,6 +682,7 @@ void CDlgSearchIP::UpdateOnvifRows() {
     if (alone.size() < kept ||
         !SameRows(m_onvifRows, std::vector<OnvifDevice>(alone.begin(), alone.begin() + kept)))
         RebuildRows();
+    m_rowEndpoints = std::move(endpoints);
     const std::vector<DeviceSource> before = std::exchange(m_rowSources, std::move(sources));
     for (std::size_t row = 0; row < m_rowSources.size(); ++row) {
         // A new row starts unmarked, as a camera that answered our search alone.

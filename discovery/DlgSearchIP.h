@@ -2,9 +2,9 @@
 // The device list page (template 130): the cameras that the device search finds, one row each,
 // marked with what the list knows of them (device_flags.h). The user chooses the network card,
 // searches again, sorts by address, chooses a camera for the next page, opens a camera's web
-// page and copies a camera's UID. After the cameras come the ONVIF devices that WS-Discovery
-// finds on the chosen card, marked violet; a camera that is also one is a single row, marked
-// so unless a flag's colour says more (onvif_merge.h).
+// page, copies a camera's UID and saves the list as CSV (row menu, Ctrl+S). After the cameras come
+// the ONVIF devices that WS-Discovery finds on the chosen card, marked violet; a camera that is
+// also one is a single row, marked so unless a flag's colour says more (onvif_merge.h).
 
 #include <QString>
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "discovery/device_flags.h"
+#include "discovery/device_list_csv.h"
 #include "discovery/device_search.h"
 #include "discovery/device_table.h"
 #include "discovery/onvif_merge.h"
@@ -92,6 +93,10 @@ private:
     void ShowRowMenu(int row);
     // Copies `column` of the menu's row (an ONVIF device's endpoint for the UID).
     void CopyCell(int column);
+    // Every listed device in row order, as the CSV file has it.
+    std::vector<DeviceListRow> ListedRows() const;
+    // Saves the list as CSV where the user chooses; the hint line or a box says how it went.
+    void SaveListAsCsv();
     // What identifies a row's device across searches: its camera id or ONVIF endpoint.
     std::string RowKey(int row) const;
     void OnSelectionChanged();
@@ -163,6 +168,8 @@ private:
     // What the rows show: the source of each camera's row, in row order, and the ONVIF devices
     // alone in the rows after the cameras'.
     std::vector<DeviceSource> m_rowSources;
+    // The ONVIF endpoint of each camera's row, in row order; empty where it is none.
+    std::vector<std::string> m_rowEndpoints;
     std::vector<OnvifDevice> m_onvifRows;
     // The PC's adapters as read for the adapter box: whether an ONVIF row is within reach.
     std::vector<AdapterInfo> m_adapterInfo;

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScopeGuard>
@@ -16,6 +17,7 @@
 #include "base/change_log.h"
 #include "platform/desktop.h"
 #include "platform/message_box.h"
+#include "platform/save_file.h"
 #include "platform/window_text.h"
 #include "tests/devicelist/fake_search_library.h"
 #include "tests/devicelist/page_fixture.h"
@@ -306,7 +308,8 @@ private slots:
         QVERIFY(menu);
         QStringList texts;
         for (QAction* action : menu->actions()) texts << action->text();
-        QCOMPARE(texts, (QStringList{"Copy address", "Copy UID", "Open web page"}));
+        QCOMPARE(texts, (QStringList{"Copy address", "Copy UID", "Open web page", "",
+                                     "Save list as CSV..."}));
         menu->actions()[1]->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QString("UID-b"));
         menu->actions()[0]->trigger();
@@ -323,6 +326,81 @@ private slots:
 
         UserClickAt(list->viewport(), BelowTheRows(), Qt::RightButton);
         QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    void theListIsSavedAsCsvFromTheRowMenuOrCtrlS() {
+        QTemporaryDir folder;
+        std::vector<std::string> asked;
+        std::string answer;
+        SetSaveFileChooser([&](const std::string& suggested) -> std::optional<std::string> {
+            asked.push_back(suggested);
+            if (answer.empty()) return std::nullopt;  // the user cancels
+            return answer;
+        });
+        auto restore = qScopeGuard([] { SetSaveFileChooser({}); });
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        const auto ctrlS = [this] {
+            QTest::keyClick(frame->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        };
+        const auto read = [](const std::string& path) {
+            QFile file(QString::fromStdString(path));
+            return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+        };
+
+        // Nothing listed: the hint says so and no dialog opens.
+        QWidget* hint = ControlById(page, 1014);
+        ShowAndSearch();
+        QTRY_VERIFY_WITH_TIMEOUT(WindowText(hint) != "Searching...", kSearchEndMs);
+        ctrlS();
+        QVERIFY(asked.empty());
+        QCOMPARE(WindowText(hint), QString("No device is listed yet: nothing to save."));
+
+        cameras = {Camera("b", "10.0.0.6"), Camera("a", "10.0.0.5")};
+        UserClick(ControlById(page, 1003));  // Refresh
+        QTRY_COMPARE(list->GetItemCount(), 2);
+        // Until the search ends its hint line says that it searches.
+        QTRY_VERIFY_WITH_TIMEOUT(WindowText(hint) != "Searching...", kSearchEndMs);
+        // From the row menu, clicked as a user clicks it; a cancelled dialog writes nothing.
+        const std::string path = folder.filePath("site.csv").toStdString();
+        for (const std::string& given : {std::string(), path}) {
+            answer = given;
+            UserClickAt(list->viewport(), RowCentre(0), Qt::RightButton);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction* save = menu->actions().back();
+            UserClickAt(menu, menu->actionGeometry(save).center());
+        }
+        QCOMPARE(asked.size(), 2u);
+        QVERIFY(QString::fromStdString(asked[0]).endsWith(".csv"));
+        const std::string expected =
+            "no,ip,name,mac,uid,version,port,id,mask,gateway,flags,source,endpoint\r\n"
+            "1,10.0.0.5," +
+            std::string(kChineseName) +
+            ",00:11:22:33:44:55,UID-a,1.2.3,80,a,,,,veskor,\r\n"
+            "2,10.0.0.6," +
+            std::string(kChineseName) + ",00:11:22:33:44:55,UID-b,1.2.3,80,b,,,,veskor,\r\n";
+        QCOMPARE(read(path), expected);
+        QCOMPARE(WindowText(hint), "Saved 2 devices to " + QString::fromStdString(path));
+
+        // Ctrl+S with the focus anywhere in the window; a folder that is not there leaves the
+        // file saved before as it was and says why in a box.
+        MessageBoxRecorder boxes;
+        answer = folder.filePath("gone/site.csv").toStdString();
+        ctrlS();
+        QCOMPARE(asked.size(), 3u);
+        QCOMPARE(boxes.Boxes().size(), 1u);
+        QVERIFY(
+            boxes.Boxes()[0].text.starts_with("The device list could not be saved to " + answer));
+        QVERIFY(
+            boxes.Boxes()[0].text.ends_with("Choose another folder or file name and save again."));
+        answer = path;
+        cameras.pop_back();
+        UserClick(ControlById(page, 1003));  // the file follows what is listed now
+        QTRY_COMPARE(library->Count("search broadcast"), 15);
+        QTRY_COMPARE(list->GetItemCount(), 1);
+        ctrlS();
+        QCOMPARE(read(path), expected.substr(0, expected.find("1,10.0.0.5")) +
+                                 expected.substr(expected.find("2,10.0.0.6")).replace(0, 1, "1"));
     }
 
     void channelsThatCannotOpenGiveOneMessageAndNoProbe() {
