@@ -115,8 +115,7 @@ int32_t CliSession::OnReply(int32_t code, const char* text, const void* record, 
     CommandReply reply{code, text, {}, Clock::now()};
     std::memcpy(&reply.record, record, sizeof reply.record);
     std::lock_guard lock(session->m_mutex);
-    session->m_replies.push_back(std::move(reply));
-    session->m_changed.notify_all();
+    if (session->m_replies.Take(reply)) session->m_changed.notify_all();
     return 0;
 }
 
@@ -226,7 +225,7 @@ bool CliSession::SendCommand(const FoundDevice& device, const DeviceTarget& targ
                              const void* payload) {
     {
         std::lock_guard lock(m_mutex);
-        m_replies.clear();
+        m_replies.Start(RecordId(*target.record));
         m_commandSent = Clock::now();
     }
     // Retries leave later from the library's threads, through the adapter chosen now.
@@ -239,33 +238,27 @@ bool CliSession::SendCommand(const FoundDevice& device, const DeviceTarget& targ
     }
     const bool broadcastTook = VeskorSendCommand(m_broadcast, &target, kind, payload) == 0;
     const bool multicastTook = VeskorSendCommand(m_multicast, &target, kind, payload) == 0;
+    if (!broadcastTook && !multicastTook) EndCommand();
     return broadcastTook || multicastTook;
 }
 
-std::optional<CommandReply> CliSession::ProvenLocked() const {
-    auto done = std::find_if(m_replies.begin(), m_replies.end(),
-                             [](const CommandReply& reply) { return reply.code == 200; });
-    if (done == m_replies.end()) {
-        done = std::find_if(m_replies.begin(), m_replies.end(),
-                            [](const CommandReply& reply) { return reply.code != 401; });
-    }
-    if (done == m_replies.end()) return std::nullopt;
-    return *done;
+void CliSession::EndCommand() {
+    std::lock_guard lock(m_mutex);
+    m_replies.End();
 }
 
 std::optional<CommandReply> CliSession::WaitForReply(double seconds) {
     std::unique_lock lock(m_mutex);
     const auto deadline = std::min(After(seconds), m_commandSent + m_exchangeWindow);
-    m_changed.wait_until(lock, deadline, [this] { return !m_replies.empty(); });
-    if (auto proven = ProvenLocked()) return proven;
-    if (m_replies.empty()) return std::nullopt;
-    return m_replies.front();
+    m_changed.wait_until(lock, deadline, [this] { return !m_replies.Empty(); });
+    if (auto proven = m_replies.Proven()) return proven;
+    return m_replies.First();
 }
 
 std::optional<CommandReply> CliSession::WaitForProvenReply(Clock::duration wait) {
     std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, wait, [this] { return ProvenLocked().has_value(); });
-    return ProvenLocked();
+    m_changed.wait_for(lock, wait, [this] { return m_replies.Proven().has_value(); });
+    return m_replies.Proven();
 }
 
 Clock::time_point CliSession::CommandSent() {

@@ -16,14 +16,8 @@
 #include "discovery/answer_windows.h"
 #include "discovery/search_diagnosis.h"
 #include "net/adapter_table.h"
+#include "tools/cli/reply_matcher.h"
 #include "veskor.h"
-
-struct CommandReply {
-    int code = 0;
-    std::string text;
-    DeviceRecord record{};
-    std::chrono::steady_clock::time_point at{};  // when it came in
-};
 
 // A device as a search found it: its latest record, the adapter whose subnet holds its address
 // (empty when none of the searched adapters' does) and the distinct
@@ -75,9 +69,14 @@ public:
     std::optional<FoundDevice> Latest(const std::string& id);
 
     // Sends a command on the broadcast, then on the multicast channel, as the wizard does,
-    // through the adapter the device was found on. False when neither channel took it.
+    // through the adapter the device was found on. False when neither channel took it. From
+    // now until EndCommand, replies count only as ReplyMatcher says: from that device, and no
+    // late copy of a reply to an earlier command.
     bool SendCommand(const FoundDevice& device, const DeviceTarget& target, int kind,
                      const void* payload);
+    // The command sent last is over: replies that come from now on are dropped, so that the
+    // channels can carry the next command.
+    void EndCommand();
     // The first reply within seconds of the send (no longer than the command is tried): a
     // proven one (anything but a 401), or a refusal (401), which the library passes on
     // unproven since the refusing device cannot prove it with the password sent. Nothing
@@ -100,7 +99,6 @@ private:
                  const std::function<void(const FoundDevice&)>& onFound,
                  const std::function<bool()>& done);
     std::string AdapterOf(const DeviceRecord& record) const;
-    std::optional<CommandReply> ProvenLocked() const;
 
     std::vector<AdapterEntry> m_adapters;
     std::mutex m_mutex;
@@ -111,7 +109,7 @@ private:
     std::deque<std::size_t> m_toReport;  // m_devices (new or with a new MAC) for onFound
     SearchFacts m_facts;                 // of the running or last search
     AnswerWindows m_windows{std::chrono::milliseconds(VESKOR_ANSWER_WINDOW_MS)};
-    std::vector<CommandReply> m_replies;
+    ReplyMatcher m_replies;
     std::chrono::steady_clock::time_point m_commandSent;
     std::chrono::steady_clock::duration m_exchangeWindow{};  // how long a command is tried
     VeskorHandle m_multicast = nullptr;

@@ -330,5 +330,7 @@ int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& o
         return report.End(kExitFailed, "failed",
                           "the command could not be sent (is a field too long?)", true);
     }
-    return CommandRun(command, options, *session, report, change).AfterSend();
+    const int status = CommandRun(command, options, *session, report, change).AfterSend();
+    session->EndCommand();
+    return status;
 }
