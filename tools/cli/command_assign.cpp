@@ -1,8 +1,9 @@
 // orvane-cli assign (--from ADDRESS --mask M ... ID... | --plan FILE) [--dry-run]: many cameras
 // get new network settings in one pass. A search finds the cameras and the addresses in use,
 // the plan (configure/batch_plan.h) gives each its settings; then each camera takes them
-// through the commands of set-network, set-name and set-port, one camera after the other, and
-// one search at the end shows which did. An ONVIF device alone (named by its endpoint or
+// through the commands of set-network, set-name and set-port, one camera after the other, on
+// the channels of that first search (no search per command), and one search at the end shows
+// which did. An ONVIF device alone (named by its endpoint or
 // address) is found by a WS-Discovery search beside ours, takes its plan through the run of
 // set-network for ONVIF devices, and is seen at the end by a WS-Discovery probe.
 
@@ -153,8 +154,8 @@ std::string Differences(const std::vector<DeviceCommand>& commands, const Device
 struct CameraRun {
     const PlannedSetting* setting = nullptr;
     std::vector<DeviceCommand> commands{};
-    std::optional<DeviceRecord> before{};  // one of our cameras, as the search saw it
-    std::optional<OnvifDevice> onvif{};    // else an ONVIF device alone, as the search heard it
+    std::optional<FoundDevice> before{};  // one of our cameras, as the search saw it
+    std::optional<OnvifDevice> onvif{};   // else an ONVIF device alone, as the search heard it
     CommandEnd end{};
     bool sent = false;  // a command went out
 };
@@ -171,22 +172,24 @@ void CommandFailed(CameraRun& run, const char* command) {
 // run of set-network, set-name and set-port without their own check; the first that fails
 // ends the camera's run.
 // An ONVIF device, whose mask and gateway a probe does not show, is always sent its plan,
-// through the run of set-network for ONVIF devices.
-void Apply(CameraRun& run, DeviceCommandOptions options) {
+// through the run of set-network for ONVIF devices. The commands go out on `session`, whose
+// search found the camera.
+void Apply(CameraRun& run, CliSession& session, DeviceCommandOptions options) {
     run.end = {kExitOk, "unchanged", "already at its planned settings"};
     options.deviceId = run.setting->id;
     options.verify = false;  // one search for all of them at the end
     options.quiet = &run.end;
     if (run.onvif) {
         run.sent = true;
-        RunOnvifOrDeviceCommand(run.commands.front(), OnvifChangeOf(*run.setting), options);
+        SendOnvifDeviceCommand(run.commands.front(), OnvifChangeOf(*run.setting), options, session,
+                               *run.onvif);
         if (run.end.status != kExitOk) CommandFailed(run, run.commands.front().name);
         return;
     }
     for (const DeviceCommand& command : run.commands) {
-        if (command.check(*run.before).empty()) continue;
+        if (command.check(run.before->record).empty()) continue;
         run.sent = true;
-        RunDeviceCommand(command, options);
+        SendDeviceCommand(command, options, session, *run.before);
         if (run.end.status != kExitOk) return CommandFailed(run, command.name);
     }
 }
@@ -227,17 +230,10 @@ bool ToVerify(const CameraRun& run) {
 
 // The search at the end: until every camera to verify shows its plan, or the time is up.
 // Prints each one's verdict and sets its end by what the camera shows.
-void Verify(std::vector<CameraRun>& runs, const std::string& interfaceName, double seconds,
-            bool json) {
-    std::string error;
-    auto session = CliSession::Open(interfaceName, error);
-    if (!session) {
-        Failure(kName, "the check afterwards could not search: " + error);
-        return;
-    }
+void Verify(std::vector<CameraRun>& runs, CliSession& session, double seconds, bool json) {
     // ONVIF devices are heard by a WS-Discovery probe beside each round.
     OnvifListing listing;
-    for (const std::string& warning : listing.Open(session->Adapters()))
+    for (const std::string& warning : listing.Open(session.Adapters()))
         std::fprintf(stderr, "orvane-cli assign: %s\n", warning.c_str());
     std::vector<OnvifListing::Heard> heard;
     // What the camera shows that differs from its plan; nothing while it was not seen.
@@ -248,14 +244,14 @@ void Verify(std::vector<CameraRun>& runs, const std::string& interfaceName, doub
                     return OnvifDifferences(*run.setting, h.device);
             return std::nullopt;
         }
-        const auto now = session->Latest(run.setting->id);
+        const auto now = session.Latest(run.setting->id);
         if (!now) return std::nullopt;
         return Differences(run.commands, now->record);
     };
     SearchRounds rounds;
     rounds.seconds = seconds;
     rounds.alongside = [&listing] { listing.Probe(); };
-    const std::vector<FoundDevice> seen = Search(*session, rounds, [&] {
+    const std::vector<FoundDevice> seen = Search(session, rounds, [&] {
         heard = listing.Devices();
         for (const CameraRun& run : runs)
             if (ToVerify(run) && differences(run) != std::string()) return false;
@@ -455,17 +451,17 @@ int RunAssign(Arguments& arguments) {
         if (const auto found = onvif.find(setting.id); found != onvif.end())
             run.onvif = found->second;
         else
-            run.before = session->Latest(setting.id)->record;
+            run.before = session->Latest(setting.id);
         run.commands = CommandsOf(setting, run.onvif.has_value());
         runs.push_back(std::move(run));
     }
-    session.reset();  // each command searches for its camera on channels of its own
-
+    // The first search found every camera: the commands go out on its channels, one after the
+    // other, and the search at the end runs on them too.
     for (CameraRun& run : runs) {
-        Apply(run, device);
+        Apply(run, *session, device);
         PrintEnd(run, device.json);
     }
-    Verify(runs, device.interfaceName, device.verifySeconds, device.json);
+    Verify(runs, *session, device.verifySeconds, device.json);
     int done = 0;
     for (const CameraRun& run : runs) done += run.end.status == kExitOk ? 1 : 0;
     const int status = done == static_cast<int>(runs.size()) ? kExitOk : kExitSomeFailed;

@@ -278,16 +278,48 @@ private:
     ChangeEntry& m_change;
 };
 
+ChangeEntry CommandEntry(const DeviceCommand& command, const DeviceCommandOptions& options) {
+    ChangeEntry change = NewChangeEntry("orvane-cli");
+    change.commands = {command.name};
+    change.cameraId = options.deviceId;
+    change.requested = command.requested;
+    change.batch = options.batch;
+    return change;
+}
+
+// Sends the command to the device `found` on `session` and follows it to its end.
+int SendFound(const DeviceCommand& command, const DeviceCommandOptions& options,
+              const std::string& password, CliSession& session, const FoundDevice& found,
+              CommandReport& report, ChangeEntry& change) {
+    change.mac = FieldText(found.record.mac);
+    change.before = RecordSettings(found.record);
+    const DeviceTarget target{&found.record, options.user.c_str(), password.c_str()};
+    report.Sent();
+    if (!session.SendCommand(found, target, command.kind, command.makePayload(found.record))) {
+        change.outcome = ChangeOutcome::kNoAnswer;
+        LogChange(command.name, ChangeEntryLine(change));
+        return report.End(kExitFailed, "failed",
+                          "the command could not be sent (is a field too long?)", true);
+    }
+    const int status = CommandRun(command, options, session, report, change).AfterSend();
+    session.EndCommand();
+    return status;
+}
+
 }  // namespace
+
+int SendDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& options,
+                      CliSession& session, const FoundDevice& found) {
+    CommandReport report(command.name, options.deviceId, options.json, options.quiet);
+    ChangeEntry change = CommandEntry(command, options);
+    return SendFound(command, options, options.password.value_or(""), session, found, report,
+                     change);
+}
 
 int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& options) {
     const char* name = command.name;
     CommandReport report(name, options.deviceId, options.json, options.quiet);
-    ChangeEntry change = NewChangeEntry("orvane-cli");
-    change.commands = {name};
-    change.cameraId = options.deviceId;
-    change.requested = command.requested;
-    change.batch = options.batch;
+    ChangeEntry change = CommandEntry(command, options);
 
     const auto password = PasswordOrAsk(name, options.password, options.user, options.deviceId);
     if (!password) return kExitUsage;
@@ -320,17 +352,5 @@ int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& o
                           true);
     }
 
-    change.mac = FieldText(found->record.mac);
-    change.before = RecordSettings(found->record);
-    const DeviceTarget target{&found->record, options.user.c_str(), password->c_str()};
-    report.Sent();
-    if (!session->SendCommand(*found, target, command.kind, command.makePayload(found->record))) {
-        change.outcome = ChangeOutcome::kNoAnswer;
-        LogChange(name, ChangeEntryLine(change));
-        return report.End(kExitFailed, "failed",
-                          "the command could not be sent (is a field too long?)", true);
-    }
-    const int status = CommandRun(command, options, *session, report, change).AfterSend();
-    session->EndCommand();
-    return status;
+    return SendFound(command, options, *password, *session, *found, report, change);
 }

@@ -94,3 +94,11 @@ struct DeviceCommand {
 // Exit status: kExitOk, kExitRefused (401), kExitCameraError (400, 500), kExitUnreachable (no
 // such device, no reply and no change seen), kExitNotConfirmed, kExitSharedId.
 int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& options);
+
+class CliSession;
+struct FoundDevice;
+// RunDeviceCommand's run once the device was found (`found`, by a search on `session`, whose
+// channels the command goes out on), for a caller that found many devices in one search; the
+// password is options.password, never asked for.
+int SendDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& options,
+                      CliSession& session, const FoundDevice& found);

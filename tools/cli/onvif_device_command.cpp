@@ -216,6 +216,35 @@ private:
     Seen m_before;
 };
 
+ChangeEntry OnvifEntry(const DeviceCommand& command, const DeviceCommandOptions& options) {
+    ChangeEntry entry = NewChangeEntry("orvane-cli");
+    entry.commands = {command.name};
+    entry.cameraId = options.deviceId;
+    entry.requested = command.requested;
+    entry.source = "onvif";
+    entry.batch = options.batch;
+    return entry;
+}
+
+// Sends `change` to the ONVIF device found (by a search on `session`) and follows it to its end.
+int SendFound(const DeviceCommand& command, OnvifNetworkChange change,
+              const DeviceCommandOptions& options, const std::string& password, CliSession& session,
+              const OnvifDevice& device, CommandReport& report, ChangeEntry& entry) {
+    std::optional<OnvifTarget> target;
+    for (const std::string& xaddr : device.xaddrs)
+        if (!target) target = ParseOnvifTarget(xaddr);
+    if (!target)
+        return report.End(kExitFailed, "failed",
+                          "the device gives no device service at an IPv4 address", true);
+    if (options.plainPassword)
+        std::fprintf(stderr,
+                     "orvane-cli %s: warning: --plain-password sends the password in clear "
+                     "where the device asks for it\n",
+                     command.name);
+    return OnvifRun(command, std::move(change), options, session, report, entry)
+        .Run(device, *target, password, options.plainPassword);
+}
+
 }  // namespace
 
 NamedDevice FindNamedDevice(const std::string& id, const std::vector<DeviceRecord>& cameras,
@@ -261,12 +290,7 @@ int RunOnvifOrDeviceCommand(const DeviceCommand& command, OnvifNetworkChange cha
     const auto password = PasswordOrAsk(name, options.password, options.user, options.deviceId);
     if (!password) return kExitUsage;
     CommandReport report(name, options.deviceId, options.json, options.quiet);
-    ChangeEntry entry = NewChangeEntry("orvane-cli");
-    entry.commands = {name};
-    entry.cameraId = options.deviceId;
-    entry.requested = command.requested;
-    entry.source = "onvif";
-    entry.batch = options.batch;
+    ChangeEntry entry = OnvifEntry(command, options);
 
     std::string error;
     auto session = CliSession::Open(options.interfaceName, error, options.replySeconds);
@@ -294,18 +318,15 @@ int RunOnvifOrDeviceCommand(const DeviceCommand& command, OnvifNetworkChange cha
                               SecondsText(options.searchSeconds) + " s",
                           true);
     }
-    const OnvifDevice& device = found.onvif->device;
-    std::optional<OnvifTarget> target;
-    for (const std::string& xaddr : device.xaddrs)
-        if (!target) target = ParseOnvifTarget(xaddr);
-    if (!target)
-        return report.End(kExitFailed, "failed",
-                          "the device gives no device service at an IPv4 address", true);
-    if (options.plainPassword)
-        std::fprintf(stderr,
-                     "orvane-cli %s: warning: --plain-password sends the password in clear "
-                     "where the device asks for it\n",
-                     name);
-    return OnvifRun(command, std::move(change), options, *session, report, entry)
-        .Run(device, *target, *password, options.plainPassword);
+    return SendFound(command, std::move(change), options, *password, *session, found.onvif->device,
+                     report, entry);
+}
+
+int SendOnvifDeviceCommand(const DeviceCommand& command, OnvifNetworkChange change,
+                           const DeviceCommandOptions& options, CliSession& session,
+                           const OnvifDevice& device) {
+    CommandReport report(command.name, options.deviceId, options.json, options.quiet);
+    ChangeEntry entry = OnvifEntry(command, options);
+    return SendFound(command, std::move(change), options, options.password.value_or(""), session,
+                     device, report, entry);
 }

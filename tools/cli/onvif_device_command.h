@@ -32,3 +32,10 @@ bool NamesOnvifDevice(const std::string& deviceId);
 // Without ID as an endpoint or an address (NamesOnvifDevice), RunDeviceCommand.
 int RunOnvifOrDeviceCommand(const DeviceCommand& command, OnvifNetworkChange change,
                             const DeviceCommandOptions& options);
+
+// RunOnvifOrDeviceCommand's run for an ONVIF device alone once it was found (`device`, heard
+// beside a search on `session`), for a caller that found many devices in one search; the
+// password is options.password, never asked for.
+int SendOnvifDeviceCommand(const DeviceCommand& command, OnvifNetworkChange change,
+                           const DeviceCommandOptions& options, CliSession& session,
+                           const OnvifDevice& device);
