@@ -96,10 +96,17 @@ CgiFailure OnvifDeviceClient::Exchange(const std::string& operation, const std::
                           answer.fault.reason.empty() ? answer.fault.code : answer.fault.reason);
         case OnvifAnswerKind::kResponse:
             if (answer.response == operation + "Response") return Finish(CgiFailure::kNone);
-            [[fallthrough]];
-        default:
-            return Finish(CgiFailure::kRejected, kUnreadable);
+            break;
+        case OnvifAnswerKind::kUnreadable:
+            // A web server without a device service at this path (a camera's own pages, say)
+            // answers with an HTTP error and no SOAP: that, not an unreadable answer, is news.
+            if (const int status = StatusCode(reader.Text()); status != 200)
+                return Finish(CgiFailure::kRejected,
+                              "no ONVIF device service at this address (HTTP " +
+                                  std::to_string(status) + ")");
+            break;
     }
+    return Finish(CgiFailure::kRejected, kUnreadable);
 }
 
 CgiFailure OnvifDeviceClient::Call(const std::string& operation, const std::string& body,

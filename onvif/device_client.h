@@ -11,8 +11,9 @@
 // clear (PasswordText, Basic) unless OnvifDeviceOptions::allowPlainPassword says so.
 //
 // Outcomes (LastFailure): a SOAP fault NotAuthorized, or 401 after Digest, is kRefused; any other
-// fault is kRejected with the fault's reason (LastReason); an answer that cannot be read, or
-// whose values fail their checks, is kRejected with "unreadable answer"; kUnreachable,
+// fault is kRejected with the fault's reason (LastReason); an HTTP error without SOAP is
+// kRejected with "no ONVIF device service at this address (HTTP n)"; an answer that cannot be
+// read, or whose values fail their checks, is kRejected with "unreadable answer"; kUnreachable,
 // kNoAnswer, kDeadline, kCancelled, kTooLarge as for the CGI client; kArguments when a text of
 // ours holds a control character or a value is out of bounds (nothing is sent).
 
@@ -76,7 +77,7 @@ public:
     CgiFailure ApplyNetworkChange(const OnvifNetworkChange& change, bool& rebooted);
 
     CgiFailure LastFailure() const { return m_lastFailure; }
-    // The fault's reason (or "unreadable answer") with kRejected; empty otherwise.
+    // Why the device refused the request with kRejected (see above); empty otherwise.
     const std::string& LastReason() const { return m_lastReason; }
     // The device clock minus the PC's, in seconds, once learnt.
     std::optional<std::int64_t> ClockOffset() const { return m_clockOffset; }

@@ -190,6 +190,21 @@ TEST(OnvifDeviceClient, FaultsBecomeRefusedOrRejectedWithTheirReason) {
     EXPECT_EQ(client.LastFailure(), CgiFailure::kRefused);
 }
 
+TEST(OnvifDeviceClient, AWebServerWithoutADeviceServiceIsNamedSo) {
+    // A camera's own web server: no clock, then no device service, by its HTTP status; a 200
+    // that is no SOAP stays unreadable.
+    const AnswerScript notAllowed = {
+        {"HTTP/1.1 405 Method Not Allowed\r\nContent-Type: text/html\r\nContent-Length: "
+         "0\r\n\r\n"}};
+    HttpFixture device({notAllowed, notAllowed, {{OkAnswer("<html>hello</html>")}}});
+    OnvifDeviceClient client = Client(device);
+    std::string hostname;
+    EXPECT_EQ(client.GetHostname(hostname), CgiFailure::kRejected);
+    EXPECT_EQ(client.LastReason(), "no ONVIF device service at this address (HTTP 405)");
+    EXPECT_EQ(client.GetHostname(hostname), CgiFailure::kRejected);
+    EXPECT_EQ(client.LastReason(), "unreadable answer");
+}
+
 TEST(OnvifDeviceClient, AnHttp401IsAnsweredWithDigestOnlyNeverInClear) {
     const std::string digest = "Digest realm=\"onvif\", nonce=\"abc123\", qop=\"auth\"";
     HttpFixture device({ClockHourAhead(), Unauthorized(digest),
