@@ -4,21 +4,10 @@
 // a fake, so nothing is sent anywhere.
 #include <QtTest>
 
-#include "app/OrvaneDlg.h"
 #include "base/change_log.h"
-#include "base/settings.h"
-#include "configure/DlgModifyIP.h"
-#include "platform/dialog_builder.h"
-#include "platform/message_box.h"
-#include "platform/window_text.h"
-#include "tests/configure/fake_settings_services.h"
-#include "tests/frame/fake_pages.h"
-#include "tests/support/user_input.h"
+#include "tests/configure/settings_page_fixture.h"
 
 namespace {
-
-constexpr int kNext = 1001;
-const char* const kConfirmation = "Write these settings to the camera?";
 
 OnvifDevice Device() {
     OnvifDevice device;
@@ -44,19 +33,8 @@ OnvifDeviceSettings Read() {
 
 }  // namespace
 
-class OnvifSettingsPageTest : public QObject {
+class OnvifSettingsPageTest : public QObject, private SettingsPageFixture {
     Q_OBJECT
-
-    QTemporaryDir m_dir;
-    CallLog m_log;
-    std::unique_ptr<FakeSettingsServices> m_fake;
-    std::unique_ptr<MessageBoxRecorder> m_boxes;
-    std::unique_ptr<COrvaneDlg> m_frame;
-    CDlgMofifyIP* m_page = nullptr;
-
-    QWidget* Control(int id) { return ControlById(m_page, id); }
-    QString TextOf(int id) { return WindowText(Control(id)); }
-    QWidget* FrameButton(int id) { return ControlById(m_frame->ClientArea(), id); }
     QStringList BoxTexts() {
         QStringList texts;
         for (const MessageBoxRequest& box : m_boxes->Boxes())
@@ -75,31 +53,16 @@ class OnvifSettingsPageTest : public QObject {
     }
 
     void OpenSettingsPage() {
-        FrameServices services = FakeServices(m_log);
-        auto pages = services.pages;
-        FakeSettingsServices* fake = m_fake.get();
-        services.pages = [pages, fake](int index, QWidget* parent) -> QDialog* {
-            if (index == kSettingsPage) return new CDlgMofifyIP(parent, fake->Services());
-            return pages(index, parent);
-        };
-        m_frame = std::make_unique<COrvaneDlg>(std::move(services));
-        m_page = dynamic_cast<CDlgMofifyIP*>(m_frame->Page(kSettingsPage));
+        MakeFrame();
         CopyToField(m_frame->m_device.ip, "192.168.1.100");
         CopyToField(m_frame->m_device.port, "8000");
         CopyToField(m_frame->m_device.name, "Yard");
         m_frame->m_onvifDevice = Device();
-        m_frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-        UserClick(FrameButton(kNext));
-        UserClick(FrameButton(kNext));
-        QVERIFY(m_page->isVisible());
+        ShowSettingsPage();
     }
 
 private slots:
-    void initTestCase() {
-        g_strModuleDir = m_dir.path().toStdString();
-        qputenv("XDG_STATE_HOME", m_dir.filePath("state").toUtf8());
-    }
+    void initTestCase() { UseTestFolder(); }
 
     void init() {
         m_log.clear();

@@ -3,25 +3,15 @@
 // is sent anywhere.
 #include <QAbstractButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fstream>
 
-#include "app/OrvaneDlg.h"
 #include "base/change_log.h"
-#include "base/settings.h"
-#include "configure/DlgModifyIP.h"
-#include "platform/dialog_builder.h"
-#include "platform/message_box.h"
-#include "platform/window_text.h"
-#include "tests/configure/fake_settings_services.h"
-#include "tests/frame/fake_pages.h"
-#include "tests/support/user_input.h"
+#include "tests/configure/settings_page_fixture.h"
 
 namespace {
 
-constexpr int kNext = 1001, kBack = 1000;
 const char* const kOccupied =
     "IP address: another device already answers at 10.77.0.11. Choose a free address.";
 const char* const kSucceeded = "The equipment has been modified successfully!";
@@ -31,7 +21,6 @@ const char* const kRefused =
 const char* const kNoReply =
     "The camera did not reply in time: nothing is known to have changed. A search will show "
     "where it is now.";
-const char* const kConfirmation = "Write these settings to the camera?";
 
 DeviceRecord Camera() {
     DeviceRecord camera{};
@@ -60,19 +49,9 @@ QStringList BoxTexts(const MessageBoxRecorder& boxes) {
 
 }  // namespace
 
-class SettingsPageTest : public QObject {
+class SettingsPageTest : public QObject, private SettingsPageFixture {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    CallLog m_log;
-    std::unique_ptr<FakeSettingsServices> m_fake;
-    std::unique_ptr<MessageBoxRecorder> m_boxes;
-    std::unique_ptr<COrvaneDlg> m_frame;
-    CDlgMofifyIP* m_page = nullptr;
-
-    QWidget* Control(int id) { return ControlById(m_page, id); }
-    QString TextOf(int id) { return WindowText(Control(id)); }
-    QWidget* FrameButton(int id) { return ControlById(m_frame->ClientArea(), id); }
     bool OnSettingsPage() { return m_page->isVisible(); }
     // What the page sent and waited, in order.
     QStringList Sends() {
@@ -95,34 +74,18 @@ class SettingsPageTest : public QObject {
     // A fresh frame on the settings page with `camera` chosen.
     void OpenSettingsPage(const DeviceRecord& camera = Camera()) {
         m_log.clear();
-        FrameServices services = FakeServices(m_log);
-        auto pages = services.pages;
-        FakeSettingsServices* fake = m_fake.get();
-        services.pages = [pages, fake](int index, QWidget* parent) -> QDialog* {
-            if (index == kSettingsPage) return new CDlgMofifyIP(parent, fake->Services());
-            return pages(index, parent);
-        };
-        m_frame = std::make_unique<COrvaneDlg>(std::move(services));
-        m_page = dynamic_cast<CDlgMofifyIP*>(m_frame->Page(kSettingsPage));
+        MakeFrame();
         auto* list = dynamic_cast<IDeviceListPage*>(m_frame->Page(kDeviceListPage));
         list->m_hBroadcastChannel = FakeSettingsServices::kBroadcast;
         list->m_hMulticastChannel = FakeSettingsServices::kMulticast;
         m_frame->SetChannel(FakeSettingsServices::kBroadcast, 1);
         m_frame->SetChannel(FakeSettingsServices::kMulticast, 0);
         m_frame->m_device = camera;
-        m_frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
-        UserClick(FrameButton(kNext));
-        UserClick(FrameButton(kNext));
-        QVERIFY(OnSettingsPage());
+        ShowSettingsPage();
     }
 
 private slots:
-    void initTestCase() {
-        g_strModuleDir = m_dir.path().toStdString();
-        // The change log of these tests stays in the test's folder.
-        qputenv("XDG_STATE_HOME", m_dir.filePath("state").toUtf8());
-    }
+    void initTestCase() { UseTestFolder(); }
 
     void init() {
         m_fake = std::make_unique<FakeSettingsServices>();
