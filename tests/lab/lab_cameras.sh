@@ -1,24 +1,34 @@
 # shellcheck shell=bash
 # lab_cameras.sh: more cameras in a lab, for camsim behaviours that are process-wide (the
-# survey, the check's outcome, Digest): each one more camsim process in the lab's camera
-# namespace, on port 80 of an address of its own. Source it; it needs $lab (scripts/lab),
-# $camsim and a scratch directory $tmp, and the lab named by ORVANE_LAB. stop_cameras ends them.
+# survey, the check's outcome, Digest, ONVIF alone): each one more camsim process in the lab's
+# camera namespace. Source it; it needs $lab (scripts/lab) and $camsim, and the lab named by
+# ORVANE_LAB. It makes a scratch folder $tmp; on exit the cameras end and the folder goes.
+tmp=$(mktemp -d)
 camera_pids=()
+trap 'stop_cameras; rm -rf "$tmp"' EXIT
 
-# start_camera NAME IP CAMSIM-OPTIONS...: returns once the camera answers, non-zero (with its
-# log on stderr) when it did not start. IP may carry more camera keys (10.77.2.1,onvif=only).
+# start_camsim LOG CAMSIM-OPTIONS...: one more camsim process, its output in $tmp/LOG; returns
+# once it is ready, non-zero (with its log on stderr) when it did not start.
+start_camsim() {
+  local log=$tmp/$1
+  shift
+  "$lab" exec "$ORVANE_LAB" --in cam -- "$camsim" --netns "$ORVANE_LAB-cam" --interface eth0 \
+    "$@" >"$log" 2>&1 </dev/null &
+  camera_pids+=("$!")
+  for _ in $(seq 100); do
+    grep -qs '^camsim: ready' "$log" && return 0
+    sleep 0.05
+  done
+  echo "camsim did not start: $(cat "$log")" >&2
+  return 1
+}
+
+# start_camera NAME IP CAMSIM-OPTIONS...: a camera of its own on port 80 of IP (which may carry
+# more camera keys: 10.77.2.1,onvif=only), as start_camsim.
 start_camera() {
   local name=$1 ip=$2
   shift 2
-  "$lab" exec "$ORVANE_LAB" --in cam -- "$camsim" --netns "$ORVANE_LAB-cam" --interface eth0 \
-    --camera "id=$name,ip=$ip,mask=255.255.0.0" "$@" >"$tmp/$name.log" 2>&1 </dev/null &
-  camera_pids+=("$!")
-  for _ in $(seq 100); do
-    grep -q '^camsim: ready' "$tmp/$name.log" && return 0
-    sleep 0.05
-  done
-  echo "camera $name did not start: $(cat "$tmp/$name.log")" >&2
-  return 1
+  start_camsim "$name.log" --camera "id=$name,ip=$ip,mask=255.255.0.0" "$@"
 }
 
 stop_cameras() {

@@ -4,14 +4,8 @@
 # --cameras 1 and camsim's --reply-delay, so that a forger always answers first).
 set -uo pipefail
 lab=$1 cli=$2 camsim=$3
-tmp=$(mktemp -d)
 # shellcheck source=lab_cameras.sh
 source "$(dirname "$0")/lab_cameras.sh"
-cleanup() {
-  stop_cameras
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 # shellcheck source=lab_checks.sh
 source "$(dirname "$0")/lab_checks.sh"
 in_pc() { "$lab" exec "$ORVANE_LAB" -- "$cli" "$@"; }

@@ -6,14 +6,8 @@
 # namespace, one address each.
 set -uo pipefail
 lab=$1 cli=$2 camsim=$3
-tmp=$(mktemp -d)
 # shellcheck source=lab_cameras.sh
 source "$(dirname "$0")/lab_cameras.sh"
-cleanup() {
-  stop_cameras
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 # shellcheck source=lab_checks.sh
 source "$(dirname "$0")/lab_checks.sh"
 wifi() { "$lab" exec "$ORVANE_LAB" -- "$cli" wifi "$@"; }
@@ -127,7 +121,7 @@ expect_exit "check with a wrong password" 3 wifi check "$plain" --user admin --p
 "$lab" exec "$ORVANE_LAB" --in switch -- python3 "$(dirname "$0")/switch_capture.py" \
   "$tmp/frames" >"$tmp/capture.log" 2>&1 &
 capture=$!
-pids+=("$capture")
+camera_pids+=("$capture")  # ends with the cameras
 for _ in $(seq 100); do
   grep -q capturing "$tmp/capture.log" && break
   sleep 0.05

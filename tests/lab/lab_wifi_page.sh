@@ -7,10 +7,8 @@
 #   10.77.3.4  it is connected by WiFi
 set -uo pipefail
 lab=$1 camsim=$2 program=$3
-tmp=$(mktemp -d)
 # shellcheck source=lab_cameras.sh
 source "$(dirname "$0")/lab_cameras.sh"
-trap 'stop_cameras; rm -rf "$tmp"' EXIT
 
 start_camera SURVEY 10.77.3.1 --auth digest \
   --wifi-network ssid=Attic,rssi=40,auth=WPA-PSK,enc=TKIP,channel=1 \

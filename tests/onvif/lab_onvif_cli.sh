@@ -6,31 +6,17 @@
 # camera that comes up during a search (Hello) is listed, one that ends (Bye) is not.
 set -uo pipefail
 lab=$1 cli=$2 camsim=$3
-tmp=$(mktemp -d)
 # shellcheck source=../lab/lab_checks.sh
 source "$(dirname "$0")/../lab/lab_checks.sh"
-pids=()
-cleanup() {
-  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source=../lab/lab_cameras.sh
+source "$(dirname "$0")/../lab/lab_cameras.sh"
 
-# start_cameras LOG CAMERA-KEYS...: one more camsim process in the camera namespace.
+# start_cameras LOG CAMERA-KEYS...: one more camsim process with these cameras.
 start_cameras() {
-  local log=$tmp/$1 args=()
+  local log=$1 args=()
   shift
   for keys in "$@"; do args+=(--camera "$keys,mask=255.255.0.0"); done
-  "$lab" exec "$ORVANE_LAB" --in cam -- "$camsim" --netns "$ORVANE_LAB-cam" --interface eth0 \
-    "${args[@]}" >"$log" 2>&1 </dev/null &
-  pids+=("$!")
-  for _ in $(seq 100); do
-    grep -qs '^camsim: ready' "$log" && return 0
-    sleep 0.05
-  done
-  fail "cameras did not start: $(cat "$log")"
-  return 1
+  start_camsim "$log" "${args[@]}"
 }
 
 # The last line of each device, keyed by id (our cameras) or endpoint (ONVIF alone), as
@@ -85,7 +71,7 @@ LAB_OUT=stdout expect_exit "search --no-onvif" 0 "$lab" exec "$ORVANE_LAB" -- "$
 search=$!
 sleep 1
 start_cameras late.log "id=OVO2,name=Late,ip=10.77.2.3,mac=02:0C:00:00:02:03,onvif=only"
-kill "${pids[0]}"  # OVB1 and OVO1 say Bye
+kill "${camera_pids[0]}"  # OVB1 and OVO1 say Bye
 wait "$search"
 grep -q 'source=onvif .*name=Late ' "$tmp/hello.out" || fail "Hello: $(cat "$tmp/hello.out")"
 ! grep -q 'name="Yard Cam"' "$tmp/hello.out" || fail "Bye: $(cat "$tmp/hello.out")"

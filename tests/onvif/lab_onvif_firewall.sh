@@ -9,12 +9,10 @@
 # says it hears: the camera answering from 3702 alone. Every rule stays inside the lab.
 set -uo pipefail
 lab=$1 cli=$2 camsim=$3 packaging=$4
-tmp=$(mktemp -d)
 # shellcheck source=../lab/lab_checks.sh
 source "$(dirname "$0")/../lab/lab_checks.sh"
 # shellcheck source=../lab/lab_cameras.sh
 source "$(dirname "$0")/../lab/lab_cameras.sh"
-trap 'stop_cameras; rm -rf "$tmp"' EXIT
 in_pc() { "$lab" exec "$ORVANE_LAB" -- "$@"; }
 
 # The ports of the shipped rules, as nftables sets ("12109, 12222").

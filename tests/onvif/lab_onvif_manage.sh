@@ -8,41 +8,20 @@
 # changes nothing; our camera named by its address keeps our protocol.
 set -uo pipefail
 lab=$1 cli=$2 camsim=$3
-tmp=$(mktemp -d)
 # shellcheck source=../lab/lab_checks.sh
 source "$(dirname "$0")/../lab/lab_checks.sh"
-pids=()
-cleanup() {
-  ((${#pids[@]})) && kill "${pids[@]}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# start_camera LOG CAMSIM-OPTIONS...: one more camsim process in the camera namespace.
-start_camera() {
-  local log=$tmp/$1
-  shift
-  "$lab" exec "$ORVANE_LAB" --in cam -- "$camsim" --netns "$ORVANE_LAB-cam" --interface eth0 \
-    "$@" >"$log" 2>&1 </dev/null &
-  pids+=("$!")
-  for _ in $(seq 100); do
-    grep -qs '^camsim: ready' "$log" && return 0
-    sleep 0.05
-  done
-  fail "camsim did not start: $(cat "$log")"
-  return 1
-}
+# shellcheck source=../lab/lab_cameras.sh
+source "$(dirname "$0")/../lab/lab_cameras.sh"
 
 cli() {
   "$lab" exec "$ORVANE_LAB" -- env ORVANE_PASSWORD="${password:-ruvok}" "$cli" "$@"
 }
 
-start_camera yard.log --dhcp-pool 10.77.200.1-10.77.200.9 --dhcp-mask 255.255.0.0 \
+start_camsim yard.log --dhcp-pool 10.77.200.1-10.77.200.9 --dhcp-mask 255.255.0.0 \
   --camera "id=OVM1,name=Yard Cam,ip=10.77.3.3,mask=255.255.0.0,gateway=10.77.0.1,port=8080,mac=02:0C:00:00:03:03,onvif=only" ||
   exit 1
 # An hour ahead; and a camera out of the box on a subnet the PC has no address in.
-start_camera late.log --onvif-clock-offset 3600 \
+start_camsim late.log --onvif-clock-offset 3600 \
   --camera "id=OVM2,name=Gate,ip=10.77.3.4,mask=255.255.0.0,gateway=10.77.0.1,mac=02:0C:00:00:03:04,onvif=only" \
   --camera "id=OVM3,name=Boxed,ip=192.168.5.5,mask=255.255.255.0,gateway=192.168.5.1,mac=02:0C:00:00:03:05,onvif=only" ||
   exit 1
