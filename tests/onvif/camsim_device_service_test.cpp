@@ -17,6 +17,7 @@
 #include "digest_auth.h"
 #include "lab_env.h"
 #include "onvif_device_service.h"
+#include "tests/onvif/onvif_sim_camera.h"
 #include "web_server.h"
 
 using namespace camsim;
@@ -77,16 +78,7 @@ protected:
           control_(cameras_, web_, nullptr, DhcpPool{0x0a00c801, 0x0a00c802, "255.255.0.0", ""}) {}
 
     static std::vector<SimCamera> MakeCameras() {
-        SimCamera camera;
-        camera.settings.id = "OV1";
-        camera.settings.name = "Café 1";
-        camera.settings.mac = "02:0C:00:00:00:01";
-        camera.settings.uid = "SIMU-000001-CAMSM";
-        camera.settings.ip = "127.0.0.5";
-        camera.settings.gateway = "127.0.0.1";
-        camera.settings.port = 18080;
-        camera.settings.password = "ruvok";
-        camera.settings.onvif = OnvifRole::Only;
+        const SimCamera camera = OnvifOnlySimCamera("Café 1", 18080);
         SimCamera other = camera;
         other.settings.id = "OV2";
         other.settings.ip = "10.0.0.6";

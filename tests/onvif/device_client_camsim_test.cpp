@@ -12,6 +12,7 @@
 #include "camera_control.h"
 #include "onvif/device_client.h"
 #include "tests/cgi/http_fixture.h"
+#include "tests/onvif/onvif_sim_camera.h"
 #include "web_server.h"
 
 using namespace camsim;
@@ -34,17 +35,7 @@ protected:
     ~CamsimDevice() override { web_.Stop(); }
 
     static std::vector<SimCamera> MakeCameras(uint16_t port) {
-        SimCamera camera;
-        camera.settings.id = "OV1";
-        camera.settings.name = "Hall";
-        camera.settings.mac = "02:0C:00:00:00:01";
-        camera.settings.uid = "SIMU-000001-CAMSM";
-        camera.settings.ip = "127.0.0.5";
-        camera.settings.gateway = "127.0.0.1";
-        camera.settings.port = port;
-        camera.settings.password = "ruvok";
-        camera.settings.onvif = OnvifRole::Only;
-        return {camera};
+        return {OnvifOnlySimCamera("Hall", port)};
     }
 
     OnvifDeviceClient Client(const std::string& password, uint16_t port = 0) {
