@@ -5,20 +5,30 @@
 void AnswerWindows::Reset() {
     std::lock_guard lock(m_mutex);
     m_firstProbe.reset();
-    m_lastProbe.reset();
+    m_lastWindowEnd.reset();
     m_firstAnswer.reset();
+    m_answersSinceProbe = 0;
+    m_spread = false;
 }
 
-void AnswerWindows::ProbeSent(Clock::time_point at) {
+AnswerWindows::Clock::duration AnswerWindows::NextWindow() const {
+    std::lock_guard lock(m_mutex);
+    return m_spread ? m_window : Clock::duration::zero();
+}
+
+void AnswerWindows::ProbeSent(Clock::time_point at, Clock::duration window) {
     std::lock_guard lock(m_mutex);
     if (!m_firstProbe) m_firstProbe = at;
-    m_lastProbe = std::max(m_lastProbe.value_or(at), at);
+    m_lastWindowEnd = std::max(m_lastWindowEnd.value_or(at + window), at + window);
+    m_answersSinceProbe = 0;
 }
 
 void AnswerWindows::AnswerHeard(Clock::time_point at) {
     std::lock_guard lock(m_mutex);
     // An answer before the first probe is another PC's search: it says nothing of ours.
-    if (!m_firstAnswer && m_firstProbe && at >= *m_firstProbe) m_firstAnswer = at;
+    if (!m_firstProbe || at < *m_firstProbe) return;
+    if (!m_firstAnswer) m_firstAnswer = at;
+    if (++m_answersSinceProbe >= kSpreadFrom) m_spread = true;
 }
 
 AnswerWindows::Clock::duration AnswerWindows::RoundTrip() const {
@@ -29,11 +39,11 @@ AnswerWindows::Clock::duration AnswerWindows::RoundTrip() const {
 
 AnswerWindows::Clock::duration AnswerWindows::Tail() const {
     std::lock_guard lock(m_mutex);
-    return m_window + RoundTrip();
+    return (m_spread ? m_window : Clock::duration::zero()) + RoundTrip();
 }
 
 std::optional<AnswerWindows::Clock::time_point> AnswerWindows::End() const {
     std::lock_guard lock(m_mutex);
-    if (!m_lastProbe) return std::nullopt;
-    return *m_lastProbe + m_window + RoundTrip();
+    if (!m_lastWindowEnd) return std::nullopt;
+    return *m_lastWindowEnd + RoundTrip();
 }

@@ -1,9 +1,15 @@
 #pragma once
-// When a search has heard all it asked for. A device may answer a probe at any moment within
-// the answer window after the probe reaches it, and the answer then takes the link's way back:
-// a search ends only once its last probe's window and the round trip have passed. The round
-// trip is taken from the search itself: no answer can come sooner after the first probe than
-// the link carries it there and back. Safe to use from any thread.
+// When a search has heard all it asked for, and what each probe asks for. A device may answer a
+// probe at any moment within the window the probe asks for, and the answer then takes the
+// link's way back: a search ends only once every probe's window and the round trip have passed.
+// The round trip is taken from the search itself: no answer can come sooner after the first
+// probe than the link carries it there and back. Safe to use from any thread.
+//
+// A search's first probe asks for answers at once, so a few cameras are listed as fast as the
+// link allows. Hundreds answering at once can overflow a receive buffer of the system's default
+// size (it holds about a hundred answers): once one probe has brought kSpreadFrom answers, every
+// later probe of the search asks for them spread over the window, and the search's later
+// rounds hear whatever the first burst lost.
 
 #include <chrono>
 #include <mutex>
@@ -16,17 +22,23 @@ public:
     // most ever assumed.
     static constexpr Clock::duration kMinRoundTrip = std::chrono::milliseconds(100);
     static constexpr Clock::duration kMaxRoundTrip = std::chrono::seconds(2);
+    // Answers to one probe that show a site large enough for its answers to be spread.
+    static constexpr int kSpreadFrom = 32;
 
+    // `window`: what a probe asks for once answers are spread.
     explicit AnswerWindows(Clock::duration window) : m_window(window) {}
 
     // Forgets the probes and answers of an earlier search.
     void Reset();
-    void ProbeSent(Clock::time_point at);
+    // The window the next probe asks for: none until a probe has brought kSpreadFrom answers.
+    Clock::duration NextWindow() const;
+    // A probe that asked for `window` left at `at`.
+    void ProbeSent(Clock::time_point at, Clock::duration window);
     void AnswerHeard(Clock::time_point at);
 
-    // The window and the round trip: how long after a probe its answers may still come.
+    // How long after the next probe its answers may still come: its window and the round trip.
     Clock::duration Tail() const;
-    // When the last probe's answers have all come in; nothing before the first probe.
+    // When every probe's answers have all come in; nothing before the first probe.
     std::optional<Clock::time_point> End() const;
 
 private:
@@ -35,6 +47,8 @@ private:
     const Clock::duration m_window;
     mutable std::mutex m_mutex;
     std::optional<Clock::time_point> m_firstProbe;
-    std::optional<Clock::time_point> m_lastProbe;
+    std::optional<Clock::time_point> m_lastWindowEnd;  // the latest probe time plus its window
     std::optional<Clock::time_point> m_firstAnswer;
+    int m_answersSinceProbe = 0;
+    bool m_spread = false;
 };

@@ -57,8 +57,10 @@ void DeviceSearch::RunSearch() {
 }
 
 void DeviceSearch::Probe(SearchLibrary::Handle channel) {
-    m_library.Search(channel);
-    m_windows.ProbeSent(AnswerWindows::Clock::now());
+    const auto window =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_windows.NextWindow());
+    m_library.Search(channel, window);
+    m_windows.ProbeSent(AnswerWindows::Clock::now(), window);
 }
 
 bool DeviceSearch::AwaitLastAnswers() {

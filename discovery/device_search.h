@@ -26,8 +26,9 @@ public:
     virtual int Create(const char* address, int port, int n, Handle* handle) = 0;
     virtual void SetLocalInterface(const AddressBlock& block, int addressCount) = 0;
     virtual int SetSearchHandler(Handle handle, VeskorCallback callback, void* context) = 0;
-    virtual void Search(Handle handle) = 0;
-    // How long after a probe arrives a device may still answer it.
+    // One probe asking for answers within `window` (0: at once).
+    virtual void Search(Handle handle, std::chrono::milliseconds window) = 0;
+    // The window that probes ask for once a site's answers are spread.
     virtual std::chrono::milliseconds AnswerWindow() const {
         return std::chrono::milliseconds(VESKOR_ANSWER_WINDOW_MS);
     }

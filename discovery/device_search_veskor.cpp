@@ -14,7 +14,9 @@ public:
     int SetSearchHandler(Handle handle, VeskorCallback callback, void* context) override {
         return VeskorSetSearchHandler(handle, callback, context);
     }
-    void Search(Handle handle) override { VeskorSearch(handle); }
+    void Search(Handle handle, std::chrono::milliseconds window) override {
+        VeskorSearchWithin(handle, static_cast<std::uint16_t>(window.count()));
+    }
 };
 
 }  // namespace

@@ -1,12 +1,15 @@
 // lab_search_time: how long a search takes from its first probe until every camera of a lab
 // has been delivered. Run it inside a lab's PC namespace (bench/lab/run-search-bench does).
 //
-//   lab_search_time --cameras N --adapter ADDRESS [--runs R] [--interval MS]
+//   lab_search_time --cameras N --adapter ADDRESS [--runs R] [--interval MS] [--spread always]
 //
 // Each run opens both channels afresh and searches as the wizard does: ROUNDS times (5) a
 // multicast probe, a pause of INTERVAL milliseconds, a broadcast probe; more rounds while not
-// all N cameras have reached the search callbacks (up to 30 seconds). Then it waits for late
-// answers before closing. At the end it prints the UDP receive-buffer errors of the namespace
+// all N cameras have reached the search callbacks (up to 30 seconds). Each probe asks for the
+// window the wizard's would (AnswerWindows: at once until a probe brought many answers), or
+// with --spread always for answers spread over VESKOR_ANSWER_WINDOW_MS, as every probe did
+// before. Then it waits for late answers before closing. At the end it prints the UDP
+// receive-buffer errors of the namespace
 // (/proc/net/snmp) that came during the runs: answers lost because the socket was full.
 #include <algorithm>
 #include <chrono>
@@ -22,22 +25,27 @@
 #include <thread>
 #include <vector>
 
+#include "discovery/answer_windows.h"
 #include "veskor.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::milliseconds kSpread(VESKOR_ANSWER_WINDOW_MS);
+
 struct Delivered {
     std::mutex mutex;
     std::condition_variable changed;
     std::set<std::string> ids;
+    AnswerWindows windows{kSpread};
 };
 
 int32_t OnAnswer(int32_t, const char*, const void* record, void* context) {
     if (record == nullptr) return 0;
     auto* delivered = static_cast<Delivered*>(context);
     const auto* device = static_cast<const DeviceRecord*>(record);
+    delivered->windows.AnswerHeard(Clock::now());
     {
         std::lock_guard lock(delivered->mutex);
         delivered->ids.emplace(device->id, strnlen(device->id, sizeof device->id));
@@ -69,7 +77,7 @@ long long ReceiveBufferErrors() {
 }
 
 // Milliseconds until `cameras` distinct ids were delivered; negative when they never were.
-double OneRun(size_t cameras, int intervalMs, int rounds) {
+double OneRun(size_t cameras, int intervalMs, int rounds, bool spreadAlways) {
     VeskorHandle multicast = nullptr;
     VeskorHandle broadcast = nullptr;
     if (VeskorCreate("239.255.255.250", 12109, 5, &multicast) != 0 ||
@@ -81,6 +89,13 @@ double OneRun(size_t cameras, int intervalMs, int rounds) {
     VeskorSetSearchHandler(multicast, &OnAnswer, &delivered);
     VeskorSetSearchHandler(broadcast, &OnAnswer, &delivered);
 
+    const auto probe = [&](VeskorHandle channel) {
+        const auto window = spreadAlways ? kSpread
+                                         : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               delivered.windows.NextWindow());
+        VeskorSearchWithin(channel, static_cast<uint16_t>(window.count()));
+        delivered.windows.ProbeSent(Clock::now(), window);
+    };
     const auto start = Clock::now();
     const auto limit = start + std::chrono::seconds(30);
     std::optional<Clock::time_point> end;
@@ -95,9 +110,9 @@ double OneRun(size_t cameras, int intervalMs, int rounds) {
         std::this_thread::sleep_until(until);
     };
     for (int round = 0; (round < rounds || !end) && Clock::now() < limit; ++round) {
-        VeskorSearch(multicast);
+        probe(multicast);
         waitUntil(Clock::now() + std::chrono::milliseconds(intervalMs));
-        VeskorSearch(broadcast);
+        probe(broadcast);
     }
     // Answers spread over a window still come after the last probe.
     waitUntil(Clock::now() + std::chrono::seconds(1));
@@ -115,6 +130,7 @@ int main(int argc, char** argv) {
     int intervalMs = 200;
     int rounds = 5;
     std::string adapter;
+    bool spreadAlways = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--cameras")
@@ -127,11 +143,13 @@ int main(int argc, char** argv) {
             intervalMs = std::atoi(argv[i + 1]);
         else if (option == "--adapter")
             adapter = argv[i + 1];
+        else if (option == "--spread")
+            spreadAlways = std::string(argv[i + 1]) == "always";
     }
     if (cameras == 0 || adapter.empty() || runs < 1 || intervalMs < 1 || rounds < 1) {
         std::fprintf(stderr,
                      "usage: lab_search_time --cameras N --adapter ADDRESS [--runs R] "
-                     "[--interval MS] [--rounds K]\n");
+                     "[--interval MS] [--rounds K] [--spread always]\n");
         return 2;
     }
     AddressBlock block{};
@@ -141,7 +159,7 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     const long long errorsBefore = ReceiveBufferErrors();
     for (int run = 0; run < runs; ++run) {
-        const double ms = OneRun(cameras, intervalMs, rounds);
+        const double ms = OneRun(cameras, intervalMs, rounds, spreadAlways);
         if (ms < 0) {
             std::fprintf(stderr, "run %d: not every camera was delivered within 30 s\n", run + 1);
             return 1;
@@ -150,9 +168,10 @@ int main(int argc, char** argv) {
     }
     std::sort(times.begin(), times.end());
     std::printf(
-        "cameras %zu, runs %d: first probe to last camera delivered: min %.1f ms, "
+        "cameras %zu, runs %d%s: first probe to last camera delivered: min %.1f ms, "
         "median %.1f ms, max %.1f ms\n",
-        cameras, runs, times.front(), times[times.size() / 2], times.back());
+        cameras, runs, spreadAlways ? " (every probe spread)" : "", times.front(),
+        times[times.size() / 2], times.back());
     std::printf("UDP receive buffer errors during the runs: %lld\n",
                 ReceiveBufferErrors() - errorsBefore);
     return 0;

@@ -30,7 +30,7 @@ TEST(AnswerWindows, TheEndIsTheLastProbePlusTheWindowPlusTheRoundTrip) {
         for (int at : c.answers)
             if (c.probes.empty() || at < c.probes.front())
                 windows.AnswerHeard(t0 + milliseconds(at));
-        for (int at : c.probes) windows.ProbeSent(t0 + milliseconds(at));
+        for (int at : c.probes) windows.ProbeSent(t0 + milliseconds(at), milliseconds(500));
         for (int at : c.answers)
             if (!c.probes.empty() && at >= c.probes.front())
                 windows.AnswerHeard(t0 + milliseconds(at));
@@ -41,18 +41,42 @@ TEST(AnswerWindows, TheEndIsTheLastProbePlusTheWindowPlusTheRoundTrip) {
         }
         ASSERT_TRUE(end);
         EXPECT_EQ(*end, t0 + milliseconds(c.end));
-        EXPECT_EQ(windows.Tail(), *end - (t0 + milliseconds(c.probes.back())));
     }
+}
+
+TEST(AnswerWindows, ProbesAskForAnswersAtOnceUntilOneBroughtManyOfThem) {
+    const Clock::time_point t0{};
+    AnswerWindows windows(milliseconds(500));
+    const auto answers = [&](int count, int at) {
+        for (int i = 0; i < count; ++i) windows.AnswerHeard(t0 + milliseconds(at));
+    };
+    EXPECT_EQ(windows.NextWindow(), milliseconds(0));
+    windows.ProbeSent(t0, milliseconds(0));
+    answers(AnswerWindows::kSpreadFrom - 1, 10);
+    windows.ProbeSent(t0 + milliseconds(200), milliseconds(0));
+    answers(AnswerWindows::kSpreadFrom - 1, 210);  // counted for each probe alone
+    EXPECT_EQ(windows.NextWindow(), milliseconds(0));
+    EXPECT_EQ(windows.Tail(), AnswerWindows::kMinRoundTrip);
+    answers(1, 220);
+    EXPECT_EQ(windows.NextWindow(), milliseconds(500));
+    EXPECT_EQ(windows.Tail(), milliseconds(500) + AnswerWindows::kMinRoundTrip);
+    // An earlier probe's window can outlast a later probe's.
+    windows.ProbeSent(t0 + milliseconds(400), milliseconds(500));
+    windows.ProbeSent(t0 + milliseconds(600), milliseconds(0));
+    EXPECT_EQ(*windows.End(), t0 + milliseconds(900) + AnswerWindows::kMinRoundTrip);
+    EXPECT_EQ(windows.NextWindow(), milliseconds(500));  // a spread search stays spread
+    windows.Reset();
+    EXPECT_EQ(windows.NextWindow(), milliseconds(0));
 }
 
 TEST(AnswerWindows, ResetForgetsTheEarlierSearch) {
     const Clock::time_point t0{};
     AnswerWindows windows(milliseconds(500));
-    windows.ProbeSent(t0);
+    windows.ProbeSent(t0, milliseconds(500));
     windows.AnswerHeard(t0 + milliseconds(900));
     windows.Reset();
     EXPECT_FALSE(windows.End());
-    windows.ProbeSent(t0 + milliseconds(2000));
+    windows.ProbeSent(t0 + milliseconds(2000), milliseconds(500));
     EXPECT_EQ(*windows.End(), t0 + milliseconds(2000 + 500 + 100));
 }
 

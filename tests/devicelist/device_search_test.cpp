@@ -169,26 +169,52 @@ TEST_F(DeviceSearchTest, ASearchThatRanToItsEndReportsWhatBecameOfItsProbes) {
     EXPECT_TRUE(host.posted.empty());  // reports of probes are no devices
 }
 
-// Devices may answer the last probe until its answer window and the round trip have passed:
-// only then has the search heard all it asked for, and a stop meanwhile still ends it.
-TEST(DeviceSearchEndTest, TheEndComesAfterTheLastProbesWindowAndRoundTrip) {
+// A search asks for answers at once until a probe has brought AnswerWindows::kSpreadFrom of
+// them, and for answers spread over the library's window from then on. Devices may answer the
+// last probe until its window and the round trip have passed: only then has the search heard
+// all it asked for, and a stop meanwhile still ends it.
+TEST(DeviceSearchEndTest, ProbesSpreadTheAnswersOfALargeSiteAndTheEndWaitsForThem) {
     using Clock = std::chrono::steady_clock;
+    using std::chrono::milliseconds;
     FakeSearchLibrary library;
-    library.answerWindow = std::chrono::milliseconds(300);
+    library.answerWindow = milliseconds(300);
     RecordingHost host;
     DeviceSearch search(library, host);
     Clock::time_point lastProbe;
     library.onSearch = [&](SearchLibrary::Handle) { lastProbe = Clock::now(); };
-    search.RunSearch();
-    const Clock::time_point ended = Clock::now();
+    search.RunSearch();  // nobody answers: a small site
+    Clock::time_point ended = Clock::now();
     ASSERT_EQ(host.ends.size(), 1u);
+    EXPECT_EQ(library.Windows(), std::vector<milliseconds>(10, milliseconds(0)));
+    EXPECT_GE(ended - lastProbe, AnswerWindows::kMinRoundTrip);
+
+    // The first probe brings kSpreadFrom answers (they come in before the second leaves).
+    std::vector<DeviceRecord> site;
+    for (int i = 0; i < AnswerWindows::kSpreadFrom; ++i)
+        site.push_back(MakeRecord("cam-" + std::to_string(i), "10.0.0.9"));
+    int probes = 0;
+    library.onSearch = [&](SearchLibrary::Handle handle) {
+        lastProbe = Clock::now();
+        if (++probes == 2)
+            for (const DeviceRecord& record : site) library.Answer(handle, &record);
+    };
+    search.RunSearch();
+    ended = Clock::now();
+    ASSERT_EQ(host.ends.size(), 2u);
+    std::vector<milliseconds> expected(2, milliseconds(0));
+    expected.resize(10, library.answerWindow);
+    const std::vector<milliseconds> windows = library.Windows();
+    EXPECT_EQ(std::vector<milliseconds>(windows.begin() + 10, windows.end()), expected);
     EXPECT_GE(ended - lastProbe, library.answerWindow + AnswerWindows::kMinRoundTrip);
 
     // Stopped while it waits for the last answers: it ends without reporting an end.
     std::thread stopper;
+    probes = 0;
     library.onSearch = [&](SearchLibrary::Handle handle) {
         lastProbe = Clock::now();
-        if (handle == library.broadcast && library.Count("search broadcast") == 9)
+        if (++probes == 2)
+            for (const DeviceRecord& record : site) library.Answer(handle, &record);
+        if (probes == 10)
             stopper = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 search.RequestStop();
@@ -197,7 +223,7 @@ TEST(DeviceSearchEndTest, TheEndComesAfterTheLastProbesWindowAndRoundTrip) {
     search.RunSearch();
     stopper.join();
     EXPECT_LT(Clock::now() - lastProbe, library.answerWindow);
-    EXPECT_EQ(host.ends.size(), 1u);
+    EXPECT_EQ(host.ends.size(), 2u);
 }
 
 TEST_F(DeviceSearchTest, AnswersArePostedAsCopiesUntilAStop) {

@@ -42,10 +42,11 @@ public:
     }
     // The probe counts once its answers are out, so a test that sees the count may change
     // what the cameras answer next.
-    void Search(Handle handle) override {
+    void Search(Handle handle, std::chrono::milliseconds window) override {
         if (onSearch) onSearch(handle);
         std::lock_guard lock(mutex);
         calls.push_back(std::string("search ") + Name(handle));
+        windows.push_back(window);
     }
 
     std::chrono::milliseconds AnswerWindow() const override { return answerWindow; }
@@ -63,6 +64,11 @@ public:
         std::lock_guard lock(mutex);
         return calls;
     }
+    // The window each probe asked for, in the order sent.
+    std::vector<std::chrono::milliseconds> Windows() {
+        std::lock_guard lock(mutex);
+        return windows;
+    }
     int Count(const std::string& call) {
         int n = 0;
         for (const std::string& c : Calls()) n += c == call;
@@ -73,7 +79,7 @@ public:
     bool failBroadcast = false;
     bool failHandlers = false;
     std::function<void(Handle)> onSearch;
-    // Devices answer at once unless a test says otherwise.
+    // The window of a spread probe; 0: even spread probes are answered at once.
     std::chrono::milliseconds answerWindow{0};
 
 private:
@@ -94,6 +100,7 @@ private:
     }
     std::mutex mutex;
     std::vector<std::string> calls;
+    std::vector<std::chrono::milliseconds> windows;
     Registration multicastHandler;
     Registration broadcastHandler;
 };

@@ -113,6 +113,12 @@ TEST_F(ChannelCoreTest, ProbesHeardAndAnswersReachTheSearchHandler) {
     EXPECT_TRUE(m_replies.empty());
 }
 
+TEST_F(ChannelCoreTest, AWindowOfNothingSendsThePlainProbeAlone) {
+    ASSERT_TRUE(m_core.Search(m_sink, 0));
+    ASSERT_EQ(m_sink.sent.size(), 1u);
+    EXPECT_EQ(m_sink.sent[0], wire::EncodeProbe());
+}
+
 TEST_F(ChannelCoreTest, AProbeNotSentIsReportedOnceFromTheTimersWithTheSystemsReason) {
     m_sink.failing = true;
     EXPECT_FALSE(m_core.Search(m_sink));

@@ -133,15 +133,18 @@ std::string CliSession::AdapterOf(const DeviceRecord& record) const {
 }
 
 void CliSession::Probe(VeskorHandle channel) {
+    const auto window =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_windows.NextWindow());
+    const auto windowMs = static_cast<std::uint16_t>(window.count());
     if (m_adapters.size() <= 1) {
-        VeskorSearch(channel);
+        VeskorSearchWithin(channel, windowMs);
     } else {
         for (const AdapterEntry& adapter : m_adapters) {
             VeskorSetLocalInterface(&adapter.addressBlock, adapter.addressCount);
-            VeskorSearch(channel);
+            VeskorSearchWithin(channel, windowMs);
         }
     }
-    m_windows.ProbeSent(Clock::now());
+    m_windows.ProbeSent(Clock::now(), window);
 }
 
 bool CliSession::Collect(Clock::time_point until,

@@ -119,6 +119,11 @@ VESKOR_API void VeskorSetLocalInterface(const AddressBlock* block, int32_t count
  * last probe, plus the link's round trip. */
 VESKOR_API void VeskorSearch(VeskorHandle handle);
 
+/* As VeskorSearch, with devices asked to answer within windowMs (at most 1000 is kept); 0 asks
+ * every device to answer at once, which lists a few devices as fast as the link allows but lets
+ * the answers of hundreds overflow a receive buffer of the system's default size. */
+VESKOR_API void VeskorSearchWithin(VeskorHandle handle, uint16_t windowMs);
+
 /* Starts a command. 0: taken (the first datagram left); -1: bad arguments or nothing could be
  * sent. The reply, if any, reaches the reply callback. */
 VESKOR_API int32_t VeskorSendCommand(VeskorHandle handle, const DeviceTarget* target, int32_t kind,

@@ -87,9 +87,13 @@ void VeskorSetLocalInterface(const AddressBlock* block, int32_t count) {
 }
 
 void VeskorSearch(VeskorHandle handle) {
+    VeskorSearchWithin(handle, VESKOR_ANSWER_WINDOW_MS);
+}
+
+void VeskorSearchWithin(VeskorHandle handle, uint16_t windowMs) {
     auto channel = Lookup(handle);
     // The receive thread reports a probe that did not leave, as callbacks run there.
-    if (channel && !channel->Core().Search(channel->Socket())) channel->Wake();
+    if (channel && !channel->Core().Search(channel->Socket(), windowMs)) channel->Wake();
 }
 
 int32_t VeskorSendCommand(VeskorHandle handle, const DeviceTarget* target, int32_t kind,

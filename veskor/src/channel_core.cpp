@@ -84,9 +84,12 @@ void ChannelCore::SetReplyHandler(CallbackSlot slot) {
     m_replyHandler = slot;
 }
 
-bool ChannelCore::Search(DatagramSink& sink) {
+bool ChannelCore::Search(DatagramSink& sink, std::uint16_t windowMs) {
+    std::vector<std::vector<std::uint8_t>> probes;
+    if (windowMs > 0) probes.push_back(wire::EncodeProbe(windowMs));
+    probes.push_back(wire::EncodeProbe());
     bool sent = true;
-    for (const auto& probe : {wire::EncodeProbe(kAnswerWindowMs), wire::EncodeProbe()}) {
+    for (const auto& probe : probes) {
         if (sink.Send(probe)) continue;
         sent = false;
         std::string reason = std::system_category().message(errno);

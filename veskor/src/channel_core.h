@@ -49,11 +49,12 @@ public:
     void SetSearchHandler(CallbackSlot slot);
     void SetReplyHandler(CallbackSlot slot);
 
-    // Sends a probe asking for answers spread over kAnswerWindowMs, then a plain one for
-    // devices that do not know the window; devices that do know it let their spread answer
-    // cover the plain probe. True when both left; else the next Tick tells the search handler
-    // why (VESKOR_PROBE_NOT_SENT), on the thread that runs the callbacks.
-    bool Search(DatagramSink& sink);
+    // Sends a probe asking for answers spread over `windowMs`, then a plain one for devices
+    // that do not know the window; devices that do know it let their spread answer cover the
+    // plain probe. A window of 0 sends the plain probe alone: every device answers at once.
+    // True when every probe left; else the next Tick tells the search handler why
+    // (VESKOR_PROBE_NOT_SENT), on the thread that runs the callbacks.
+    bool Search(DatagramSink& sink, std::uint16_t windowMs = kAnswerWindowMs);
     // False for bad arguments, or when the first datagram could not be sent.
     bool StartCommand(const DeviceTarget& target, std::int32_t kind, const void* payload,
                       Clock::time_point now, DatagramSink& sink);
