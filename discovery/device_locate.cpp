@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/text_field.h"
+#include "discovery/answer_windows.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ constexpr auto kStopPoll = std::chrono::milliseconds(100);
 
 struct Wanted {
     std::string id;
+    // Every answer counts: a site of many cameras gets its answers spread, as in a search.
+    AnswerWindows windows{std::chrono::milliseconds(VESKOR_ANSWER_WINDOW_MS)};
     std::mutex mutex;
     std::condition_variable answered;
     std::optional<DeviceRecord> record;
@@ -21,6 +24,7 @@ struct Wanted {
 int32_t OnAnswer(int32_t code, const char*, const void* record, void* context) {
     if (code != VESKOR_ANSWER || !record) return 0;
     auto* wanted = static_cast<Wanted*>(context);
+    wanted->windows.AnswerHeard(std::chrono::steady_clock::now());
     const auto* device = static_cast<const DeviceRecord*>(record);
     if (FieldText(device->id) != wanted->id) return 0;
     std::lock_guard lock(wanted->mutex);
@@ -48,8 +52,12 @@ std::optional<DeviceRecord> LocateDevice(const std::string& id, std::chrono::mil
         while (!wanted.record && !stop && std::chrono::steady_clock::now() < end) {
             if (std::chrono::steady_clock::now() >= nextProbe) {
                 lock.unlock();
+                const auto window = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    wanted.windows.NextWindow());
                 for (VeskorHandle channel : channels)
-                    if (channel) VeskorSearch(channel);
+                    if (channel)
+                        VeskorSearchWithin(channel, static_cast<std::uint16_t>(window.count()));
+                wanted.windows.ProbeSent(std::chrono::steady_clock::now(), window);
                 lock.lock();
                 nextProbe += kProbePeriod;
             }
