@@ -80,6 +80,15 @@ void LogChange(const char* command, const std::string& line) {
     if (!AppendChangeLine(ChangeLogPath(), line, error)) ReportChangeLogFailure(command, error);
 }
 
+int EndWithoutDevice(const char* command, ChangeEntry& entry, CommandReport& report,
+                     const std::string& device, double searchSeconds) {
+    entry.outcome = ChangeOutcome::kNoAnswer;
+    LogChange(command, ChangeEntryLine(entry));
+    return report.End(kExitUnreachable, "no device",
+                      "no " + device + " answered within " + SecondsText(searchSeconds) + " s",
+                      true);
+}
+
 std::string Differing(const std::vector<ExpectedField>& fields) {
     std::string text;
     for (const ExpectedField& field : fields) {
@@ -332,14 +341,9 @@ int RunDeviceCommand(const DeviceCommand& command, const DeviceCommandOptions& o
     session->Search(
         rounds, [](const FoundDevice&) {}, FoundWithItsClones(*session, options));
     const auto found = session->Latest(options.deviceId);
-    if (!found) {
-        change.outcome = ChangeOutcome::kNoAnswer;
-        LogChange(name, ChangeEntryLine(change));
-        return report.End(kExitUnreachable, "no device",
-                          "no device with id '" + options.deviceId + "' answered within " +
-                              SecondsText(options.searchSeconds) + " s",
-                          true);
-    }
+    if (!found)
+        return EndWithoutDevice(name, change, report, "device with id '" + options.deviceId + "'",
+                                options.searchSeconds);
 
     if (found->macs.size() > 1 && !options.force) {
         std::string macs;

@@ -24,6 +24,10 @@ int UsageError(const char* command, const Arguments& arguments);
 void ReportChangeLogFailure(const char* command, const std::string& error);
 // Appends a line to the change log; a failure is reported as ReportChangeLogFailure does.
 void LogChange(const char* command, const std::string& line);
+// The end of a device command whose device did not answer its search: `entry` logged as no
+// answer, "no `device` answered within S s", exit status kExitUnreachable.
+int EndWithoutDevice(const char* command, ChangeEntry& entry, CommandReport& report,
+                     const std::string& device, double searchSeconds);
 
 // The options every device command takes.
 struct DeviceCommandOptions {

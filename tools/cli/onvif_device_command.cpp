@@ -310,14 +310,9 @@ int RunOnvifOrDeviceCommand(const DeviceCommand& command, OnvifNetworkChange cha
         ours.password = password;
         return RunDeviceCommand(command, ours);
     }
-    if (!found.onvif) {
-        entry.outcome = ChangeOutcome::kNoAnswer;
-        LogChange(name, ChangeEntryLine(entry));
-        return report.End(kExitUnreachable, "no device",
-                          "no ONVIF device " + options.deviceId + " answered within " +
-                              SecondsText(options.searchSeconds) + " s",
-                          true);
-    }
+    if (!found.onvif)
+        return EndWithoutDevice(name, entry, report, "ONVIF device " + options.deviceId,
+                                options.searchSeconds);
     return SendFound(command, std::move(change), options, *password, *session, found.onvif->device,
                      report, entry);
 }
