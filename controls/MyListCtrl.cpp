@@ -1,5 +1,6 @@
 #include "controls/MyListCtrl.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -199,6 +200,18 @@ void CMyListCtrl::mouseReleaseEvent(QMouseEvent* e) {
     const int row = RowAt(e->position().toPoint());
     if (e->button() == Qt::LeftButton) emit ItemClicked(row);
     if (e->button() == Qt::RightButton) emit ItemRightClicked(row);
+}
+
+void CMyListCtrl::contextMenuEvent(QContextMenuEvent* e) {
+    // A right click is told on its release (ItemRightClicked); here only the keyboard asks.
+    const int row = GetSelectionMark();
+    if (e->reason() != QContextMenuEvent::Keyboard || row < 0) {
+        QTreeView::contextMenuEvent(e);
+        return;
+    }
+    const QRect rect = visualRect(model()->index(row, 0));
+    emit ItemMenuKey(row, viewport()->mapToGlobal(QPoint(rect.right(), rect.bottom())));
+    e->accept();
 }
 
 void CMyListCtrl::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -51,6 +51,9 @@ signals:
     void ItemClicked(int row);
     void ItemDoubleClicked(int row);
     void ItemRightClicked(int row);
+    // The menu key (or Shift+F10) with a row selected: `at` is a place for a menu below the
+    // row, in screen coordinates.
+    void ItemMenuKey(int row, QPoint at);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -58,6 +61,7 @@ protected:
                  const QModelIndex& index) const override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 

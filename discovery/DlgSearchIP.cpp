@@ -225,7 +225,9 @@ void CDlgSearchIP::SetupList() {
         if (row == -1) m_list->SetSelectionMark(-1);
     });
     connect(m_list, &CMyListCtrl::ItemDoubleClicked, this, &CDlgSearchIP::OpenWebPage);
-    connect(m_list, &CMyListCtrl::ItemRightClicked, this, &CDlgSearchIP::ShowRowMenu);
+    connect(m_list, &CMyListCtrl::ItemRightClicked, this,
+            [this](int row) { ShowRowMenu(row, QCursor::pos()); });
+    connect(m_list, &CMyListCtrl::ItemMenuKey, this, &CDlgSearchIP::ShowRowMenu);
     // Ctrl+S saves the list wherever the focus is in the wizard while this page shows.
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WindowShortcut);
@@ -572,7 +574,7 @@ void CDlgSearchIP::OpenWebPage(int row) {
     OpenUrl(url);
 }
 
-void CDlgSearchIP::ShowRowMenu(int row) {
+void CDlgSearchIP::ShowRowMenu(int row, const QPoint& at) {
     m_nContextRow = row;
     if (row == -1) return;
     auto* menu = new QMenu(this);
@@ -586,7 +588,7 @@ void CDlgSearchIP::ShowRowMenu(int row) {
     QAction* save = menu->addAction(Text(LookupText("Save list as CSV...")), this,
                                     &CDlgSearchIP::SaveListAsCsv);
     save->setShortcut(QKeySequence::Save);
-    menu->popup(QCursor::pos());
+    menu->popup(at);
 }
 
 void CDlgSearchIP::CopyCell(int column) {

@@ -6,6 +6,7 @@
 // the ONVIF devices that WS-Discovery finds on the chosen card, marked violet; a camera that is
 // also one is a single row, marked so unless a flag's colour says more (onvif_merge.h).
 
+#include <QPoint>
 #include <QString>
 
 #include <atomic>
@@ -90,7 +91,8 @@ private:
     QString WhyOutOfReach(const OnvifDevice& device) const;
     void TakeFoundRecords();
     void OpenWebPage(int row);
-    void ShowRowMenu(int row);
+    // The row menu of `row` (-1: none) at `at`, in screen coordinates.
+    void ShowRowMenu(int row, const QPoint& at);
     // Copies `column` of the menu's row (an ONVIF device's endpoint for the UID).
     void CopyCell(int column);
     // Every listed device in row order, as the CSV file has it.

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -326,6 +327,19 @@ private slots:
 
         UserClickAt(list->viewport(), BelowTheRows(), Qt::RightButton);
         QVERIFY(!QApplication::activePopupWidget());
+
+        // The menu key opens the selected row's menu below the row (the window gets it from
+        // the platform as a context menu event from the keyboard).
+        Click(0);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(frame->windowHandle(), &menuKey);
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QVERIFY(list->visualRect(list->model()->index(0, 0)).bottom() <=
+                list->viewport()->mapFromGlobal(menu->pos()).y());
+        menu->actions()[0]->trigger();
+        menu->close();
+        QCOMPARE(QApplication::clipboard()->text(), QString("10.0.0.5"));
     }
 
     void theListIsSavedAsCsvFromTheRowMenuOrCtrlS() {
