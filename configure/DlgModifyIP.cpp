@@ -178,16 +178,23 @@ OnvifAccess CDlgMofifyIP::OnvifAccessNow() {
 }
 
 void CDlgMofifyIP::StartOnvifRead() {
-    StopOnvifWorker();
     const OnvifAccess access = OnvifAccessNow();
     SetText(kHint, QString::fromStdString(LookupText("Reading the settings of the device at %1..."))
                        .arg(QString::fromStdString(access.target.host))
                        .toStdString());
+    StartOnvifWorker(false, [this, read = m_services.readOnvif, access](OnvifResult& result) {
+        return read(access, m_onvifCancel, result.settings, result.reason);
+    });
+}
+
+void CDlgMofifyIP::StartOnvifWorker(bool apply, std::function<CgiFailure(OnvifResult&)> call) {
+    StopOnvifWorker();
     m_bOnvifBusy = true;
     m_onvifCancel.Reset();
-    m_onvifWorker = std::thread([this, read = m_services.readOnvif, access] {
+    m_onvifWorker = std::thread([this, apply, call = std::move(call)] {
         auto result = std::make_unique<OnvifResult>();
-        result->failure = read(access, m_onvifCancel, result->settings, result->reason);
+        result->apply = apply;
+        result->failure = call(*result);
         PostPrivateMessage(this, WM_ONVIF_RESULT, std::move(result));
     });
 }
@@ -485,15 +492,10 @@ int CDlgMofifyIP::ApplyOnvif(ChangeEntry change, const DeviceRecord& settings,
     m_verdict = ApplyVerdict::kWaiting;
     m_nSentPort = port;
 
-    StopOnvifWorker();
-    m_bOnvifBusy = true;
-    m_onvifCancel.Reset();
-    m_onvifWorker = std::thread([this, apply = m_services.applyOnvif, access, sets] {
-        auto result = std::make_unique<OnvifResult>();
-        result->apply = true;
-        result->failure = apply(access, m_onvifCancel, sets, result->reason);
-        PostPrivateMessage(this, WM_ONVIF_RESULT, std::move(result));
-    });
+    StartOnvifWorker(true,
+                     [this, apply = m_services.applyOnvif, access, sets](OnvifResult& result) {
+                         return apply(access, m_onvifCancel, sets, result.reason);
+                     });
     m_pFrame->ForwardApplyResult({.kind = ApplyOutcome::kWaiting,
                                   .address = FieldText(settings.ip),
                                   .port = m_nSentPort,

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -57,6 +58,9 @@ private:
                    bool nameChanged, int port);
     void OnOnvifRead(const OnvifResult& result);
     void OnOnvifApplied(const OnvifResult& result);
+    // Runs `call` on the worker, after stopping the one before; the result it fills comes
+    // back as WM_ONVIF_RESULT (`apply`: to an apply, else to a read).
+    void StartOnvifWorker(bool apply, std::function<CgiFailure(OnvifResult&)> call);
     // Cancels and waits for the worker's call; it ends within about 100 ms.
     void StopOnvifWorker();
     void FillFromDevice();

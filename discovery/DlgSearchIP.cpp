@@ -263,8 +263,9 @@ void CDlgSearchIP::ReselectChosen() {
 }
 
 void CDlgSearchIP::FillAdapterBox(const AdapterSource& adapters) {
-    FillAdapterTable(adapters, m_search.m_adapters);
+    // Read once: the table for the search, the list for the reach of ONVIF devices.
     m_adapterInfo = adapters.ReadAdapters().value_or(std::vector<AdapterInfo>{});
+    FillAdapterTable(m_adapterInfo, m_search.m_adapters);
     for (const AdapterEntry& entry : m_search.m_adapters) {
         const std::string description = FieldText(entry.description);
         if (!description.empty()) AddComboItem(m_adapterBox, Text(description));

@@ -23,9 +23,11 @@ void FillEntry(const AdapterInfo& adapter, AdapterEntry& entry) {
 }  // namespace
 
 void FillAdapterTable(const AdapterSource& source, AdapterTable& table) {
+    FillAdapterTable(source.ReadAdapters().value_or(std::vector<AdapterInfo>{}), table);
+}
+
+void FillAdapterTable(const std::vector<AdapterInfo>& adapters, AdapterTable& table) {
     std::memset(table.data(), 0, sizeof(AdapterEntry) * table.size());
-    const auto adapters = source.ReadAdapters();
-    if (!adapters) return;
-    const std::size_t slots = std::min(adapters->size(), table.size());
-    for (std::size_t slot = 0; slot < slots; ++slot) FillEntry((*adapters)[slot], table[slot]);
+    const std::size_t slots = std::min(adapters.size(), table.size());
+    for (std::size_t slot = 0; slot < slots; ++slot) FillEntry(adapters[slot], table[slot]);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "net/network_sources.h"
 #include "veskor.h"
@@ -22,3 +23,5 @@ using AdapterTable = std::array<AdapterEntry, kAdapterSlots>;
 // its first 20 addresses, the adapter's first gateway repeated in every filled row. Slots and
 // rows left over stay zero; a list that cannot be read leaves the whole table zero.
 void FillAdapterTable(const AdapterSource& source, AdapterTable& table);
+// The same from an adapter list read already.
+void FillAdapterTable(const std::vector<AdapterInfo>& adapters, AdapterTable& table);

@@ -273,12 +273,12 @@ void CCompleteInstall::OnCheckEnded(const CheckResult& result) {
 void CCompleteInstall::ShowOnvifVerdict(const CheckResult& result) {
     const QString endpoint = QString::fromStdString(result.endpoint);
     const QString at = Endpoint(result.address, result.port);
+    const QString notHeard = Translated("WS-Discovery did not hear %1 within %2 s.")
+                                 .arg(endpoint)
+                                 .arg(kCheckLimit.count() / 1000);
     if (result.address.empty()) {  // DHCP, and WS-Discovery did not hear where it went
         ShowUnknownAddress();
-        m_note->SetText(Translated("WS-Discovery did not hear %1 within %2 s.")
-                            .arg(endpoint)
-                            .arg(kCheckLimit.count() / 1000) +
-                        "\n" + m_note->text());
+        m_note->SetText(notHeard + "\n" + m_note->text());
         return;
     }
     const bool heardThere = result.heard && HasXAddrOn(*result.heard, result.address);
@@ -292,12 +292,8 @@ void CCompleteInstall::ShowOnvifVerdict(const CheckResult& result) {
         ConfirmChange(result.address, result.port);
         return;
     }
-    QString seen;
-    if (!result.heard) {
-        seen = Translated("WS-Discovery did not hear %1 within %2 s.")
-                   .arg(endpoint)
-                   .arg(kCheckLimit.count() / 1000);
-    } else {
+    QString seen = notHeard;
+    if (result.heard) {
         QString xaddrs;
         for (const std::string& xaddr : result.heard->xaddrs)
             xaddrs += (xaddrs.isEmpty() ? "" : " ") + QString::fromStdString(xaddr);

@@ -233,8 +233,7 @@ bool ToVerify(const CameraRun& run) {
 void Verify(std::vector<CameraRun>& runs, CliSession& session, double seconds, bool json) {
     // ONVIF devices are heard by a WS-Discovery probe beside each round.
     OnvifListing listing;
-    for (const std::string& warning : listing.Open(session.Adapters()))
-        std::fprintf(stderr, "orvane-cli assign: %s\n", warning.c_str());
+    listing.Open(session.Adapters(), "assign");
     std::vector<OnvifListing::Heard> heard;
     // What the camera shows that differs from its plan; nothing while it was not seen.
     const auto differences = [&](const CameraRun& run) -> std::optional<std::string> {
@@ -356,8 +355,7 @@ int RunAssign(Arguments& arguments) {
     {
         // ONVIF devices are heard beside our search (its sockets close before the commands).
         OnvifListing listing;
-        for (const std::string& warning : listing.Open(session->Adapters()))
-            std::fprintf(stderr, "orvane-cli assign: %s\n", warning.c_str());
+        listing.Open(session->Adapters(), "assign");
         rounds.alongside = [&listing] { listing.Probe(); };
         seen = Search(*session, rounds);
         heard = listing.Devices();

@@ -80,6 +80,15 @@ void LogChange(const char* command, const std::string& line) {
     if (!AppendChangeLine(ChangeLogPath(), line, error)) ReportChangeLogFailure(command, error);
 }
 
+ChangeEntry CommandEntry(const DeviceCommand& command, const DeviceCommandOptions& options) {
+    ChangeEntry change = NewChangeEntry("orvane-cli");
+    change.commands = {command.name};
+    change.cameraId = options.deviceId;
+    change.requested = command.requested;
+    change.batch = options.batch;
+    return change;
+}
+
 int EndWithoutDevice(const char* command, ChangeEntry& entry, CommandReport& report,
                      const std::string& device, double searchSeconds) {
     entry.outcome = ChangeOutcome::kNoAnswer;
@@ -286,15 +295,6 @@ private:
     CommandReport& m_report;
     ChangeEntry& m_change;
 };
-
-ChangeEntry CommandEntry(const DeviceCommand& command, const DeviceCommandOptions& options) {
-    ChangeEntry change = NewChangeEntry("orvane-cli");
-    change.commands = {command.name};
-    change.cameraId = options.deviceId;
-    change.requested = command.requested;
-    change.batch = options.batch;
-    return change;
-}
 
 // Sends the command to the device `found` on `session` and follows it to its end.
 int SendFound(const DeviceCommand& command, const DeviceCommandOptions& options,

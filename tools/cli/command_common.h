@@ -85,6 +85,9 @@ struct DeviceCommand {
     bool takesAddress = false;  // DHCP: the camera chooses its address; tell which
 };
 
+// The change-log entry of `command` to options.deviceId, as requested, before it is sent.
+ChangeEntry CommandEntry(const DeviceCommand& command, const DeviceCommandOptions& options);
+
 // Finds the device by its id, sends the command on both channels and reports the reply; then,
 // unless told not to, searches for the device until it shows the change or the time is up:
 // "done and verified", "done, not yet seen" or "not confirmed: the camera now reports ...".

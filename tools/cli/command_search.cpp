@@ -65,8 +65,7 @@ int RunSearch(Arguments& arguments) {
     if (seconds > 0) rounds.seconds = seconds;
     OnvifListing listing;
     if (onvif) {
-        for (const std::string& warning : listing.Open(session->Adapters()))
-            std::fprintf(stderr, "orvane-cli search: %s\n", warning.c_str());
+        listing.Open(session->Adapters(), "search");
         rounds.alongside = [&listing] { listing.Probe(); };
     }
     // A device is printed when it first answers, and again when a later answer changes its

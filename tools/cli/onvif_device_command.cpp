@@ -136,8 +136,7 @@ private:
     // the verify time is up; nothing when it did not answer.
     std::optional<Seen> Look() {
         OnvifListing listing;
-        for (const std::string& warning : listing.Open(m_session.Adapters()))
-            std::fprintf(stderr, "orvane-cli %s: %s\n", m_command.name, warning.c_str());
+        listing.Open(m_session.Adapters(), m_command.name);
         std::optional<Seen> seen;
         const auto latest = [&] {
             for (const OnvifListing::Heard& heard : listing.Devices())
@@ -217,12 +216,8 @@ private:
 };
 
 ChangeEntry OnvifEntry(const DeviceCommand& command, const DeviceCommandOptions& options) {
-    ChangeEntry entry = NewChangeEntry("orvane-cli");
-    entry.commands = {command.name};
-    entry.cameraId = options.deviceId;
-    entry.requested = command.requested;
+    ChangeEntry entry = CommandEntry(command, options);
     entry.source = "onvif";
-    entry.batch = options.batch;
     return entry;
 }
 
@@ -299,8 +294,7 @@ int RunOnvifOrDeviceCommand(const DeviceCommand& command, OnvifNetworkChange cha
     {
         // Its sockets close before the verify step opens its own.
         OnvifListing listing;
-        for (const std::string& warning : listing.Open(session->Adapters()))
-            std::fprintf(stderr, "orvane-cli %s: %s\n", name, warning.c_str());
+        listing.Open(session->Adapters(), name);
         found = FindDevice(options.deviceId, *session, listing, options.searchSeconds);
     }
     if (!found.ourId.empty()) {

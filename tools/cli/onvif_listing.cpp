@@ -1,11 +1,12 @@
 #include "tools/cli/onvif_listing.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/text_field.h"
 #include "tools/cli/output_fields.h"
 
-std::vector<std::string> OnvifListing::Open(const std::vector<AdapterEntry>& adapters) {
+void OnvifListing::Open(const std::vector<AdapterEntry>& adapters, const char* command) {
     std::vector<std::string> warnings;
     for (const AdapterEntry& adapter : adapters) {
         const std::string name = FieldText(adapter.description);
@@ -19,7 +20,8 @@ std::vector<std::string> OnvifListing::Open(const std::vector<AdapterEntry>& ada
         if (!watch->Notice().empty()) warnings.push_back(name + ": " + watch->Notice());
         m_watches.push_back({name, std::move(watch)});
     }
-    return warnings;
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "orvane-cli %s: %s\n", command, warning.c_str());
 }
 
 void OnvifListing::Probe() {

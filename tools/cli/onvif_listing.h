@@ -19,9 +19,10 @@ public:
         std::string adapter;  // the adapter it was heard on
     };
 
-    // Opens a watch on the first address of every adapter; returns warnings: the adapters where
-    // none could be opened, with the reason, and those whose probes leave from another port.
-    std::vector<std::string> Open(const std::vector<AdapterEntry>& adapters);
+    // Opens a watch on the first address of every adapter; warns on stderr, as orvane-cli
+    // `command`, of the adapters where none could be opened, with the reason, and of those
+    // whose probes leave from another port.
+    void Open(const std::vector<AdapterEntry>& adapters, const char* command);
     // Sends a Probe on every adapter.
     void Probe();
     // The ONVIF devices heard so far, each once (as the first adapter heard it).
