@@ -5,6 +5,7 @@
 void AnswerWindows::Reset() {
     std::lock_guard lock(m_mutex);
     m_firstProbe.reset();
+    m_lastProbe.reset();
     m_lastWindowEnd.reset();
     m_firstAnswer.reset();
     m_answersSinceProbe = 0;
@@ -19,6 +20,7 @@ AnswerWindows::Clock::duration AnswerWindows::NextWindow() const {
 void AnswerWindows::ProbeSent(Clock::time_point at, Clock::duration window) {
     std::lock_guard lock(m_mutex);
     if (!m_firstProbe) m_firstProbe = at;
+    m_lastProbe = std::max(m_lastProbe.value_or(at), at);
     m_lastWindowEnd = std::max(m_lastWindowEnd.value_or(at + window), at + window);
     m_answersSinceProbe = 0;
 }
@@ -39,11 +41,13 @@ AnswerWindows::Clock::duration AnswerWindows::RoundTrip() const {
 
 AnswerWindows::Clock::duration AnswerWindows::Tail() const {
     std::lock_guard lock(m_mutex);
-    return (m_spread ? m_window : Clock::duration::zero()) + RoundTrip();
+    return (m_spread || !m_firstAnswer ? m_window : Clock::duration::zero()) + RoundTrip();
 }
 
 std::optional<AnswerWindows::Clock::time_point> AnswerWindows::End() const {
     std::lock_guard lock(m_mutex);
     if (!m_lastWindowEnd) return std::nullopt;
-    return *m_lastWindowEnd + RoundTrip();
+    Clock::time_point windowEnd = *m_lastWindowEnd;
+    if (!m_firstAnswer) windowEnd = std::max(windowEnd, *m_lastProbe + m_window);
+    return windowEnd + RoundTrip();
 }

@@ -9,7 +9,10 @@
 // link allows. Hundreds answering at once can overflow a receive buffer of the system's default
 // size (it holds about a hundred answers): once one probe has brought kSpreadFrom answers, every
 // later probe of the search asks for them spread over the window, and the search's later
-// rounds hear whatever the first burst lost.
+// rounds hear whatever the first burst lost. Until something answers, the round trip is not
+// known and may be far longer than assumed (a slow link): silence is waited for as long after
+// the last probe as a spread probe asks, as every search did before its first probe went out
+// at once.
 
 #include <chrono>
 #include <mutex>
@@ -36,7 +39,8 @@ public:
     void ProbeSent(Clock::time_point at, Clock::duration window);
     void AnswerHeard(Clock::time_point at);
 
-    // How long after the next probe its answers may still come: its window and the round trip.
+    // How long after the next probe its answers may still come: its window (the spread window
+    // while nothing answered) and the round trip.
     Clock::duration Tail() const;
     // When every probe's answers have all come in; nothing before the first probe.
     std::optional<Clock::time_point> End() const;
@@ -47,6 +51,7 @@ private:
     const Clock::duration m_window;
     mutable std::mutex m_mutex;
     std::optional<Clock::time_point> m_firstProbe;
+    std::optional<Clock::time_point> m_lastProbe;
     std::optional<Clock::time_point> m_lastWindowEnd;  // the latest probe time plus its window
     std::optional<Clock::time_point> m_firstAnswer;
     int m_answersSinceProbe = 0;

@@ -69,6 +69,20 @@ TEST(AnswerWindows, ProbesAskForAnswersAtOnceUntilOneBroughtManyOfThem) {
     EXPECT_EQ(windows.NextWindow(), milliseconds(0));
 }
 
+// Until something answers, a slow link's round trip is unknown: silence is waited for as long
+// as a spread probe asks, also after probes that asked for answers at once.
+TEST(AnswerWindows, SilenceWaitsTheSpreadWindow) {
+    const Clock::time_point t0{};
+    AnswerWindows windows(milliseconds(500));
+    windows.ProbeSent(t0, milliseconds(0));
+    windows.ProbeSent(t0 + milliseconds(200), milliseconds(0));
+    EXPECT_EQ(*windows.End(), t0 + milliseconds(200 + 500) + AnswerWindows::kMinRoundTrip);
+    EXPECT_EQ(windows.Tail(), milliseconds(500) + AnswerWindows::kMinRoundTrip);
+    windows.AnswerHeard(t0 + milliseconds(700));  // a slow link
+    EXPECT_EQ(*windows.End(), t0 + milliseconds(200 + 700));
+    EXPECT_EQ(windows.Tail(), milliseconds(700));
+}
+
 TEST(AnswerWindows, ResetForgetsTheEarlierSearch) {
     const Clock::time_point t0{};
     AnswerWindows windows(milliseconds(500));

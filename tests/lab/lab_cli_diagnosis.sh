@@ -61,8 +61,7 @@ expect_silence "No camera answered, though answers can get in: check its cable a
   "a silent camera"
 errors=$(in_pc "$cli" search --seconds 0.1 --no-onvif 2>&1 >/dev/null)
 exit_status=$?
-# Its probe asked for answers at once: the round trip (at least 0.1 s) is what it lacked.
-[[ $exit_status == 1 && $errors == *"no device answered. The search ended before the cameras could answer: search for at least 0."[1-3]" s (--seconds 0."[1-3]")."* &&
+[[ $exit_status == 1 && $errors == *"no device answered. The search ended before the cameras could answer: search for at least 0."[6-9]" s (--seconds 0."[6-9]")."* &&
   $errors != *cable* ]] || fail "a search of 0.1 s: exit $exit_status, stderr: $errors"
 "$lab" exec "$ORVANE_LAB" --in cam -- nft delete table inet lab_mute
 # The camera answers again; 0.1 s lists it or not, but never without the warning.
