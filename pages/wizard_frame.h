@@ -36,6 +36,15 @@ public:
     virtual void OnDestroy() {}
 };
 
+// A device chosen on the device list page.
+struct ChosenDevice {
+    // Our camera's latest record; for an ONVIF device alone its address, web port and name, as
+    // the frame's m_device holds them.
+    DeviceRecord record{};
+    OnvifDevice onvif{};              // the ONVIF device alone; empty endpoint for our cameras
+    std::vector<std::string> macs{};  // the MAC addresses seen answering to the camera's id
+};
+
 // Device list page (index 1): the channels its search opened; the frame reads them.
 class IDeviceListPage : public virtual IWizardPage {
 public:
@@ -44,6 +53,12 @@ public:
     // Asked when Next would leave for the network settings page: false keeps the user here,
     // after the page has said why (a device whose settings this wizard cannot change).
     virtual bool MayGoToSettings() { return true; }
+    // The devices chosen, in row order: one for the road of a single camera, several (Ctrl- and
+    // Shift-click, Shift+arrows, Ctrl+A) for a batch.
+    virtual std::vector<ChosenDevice> ChosenDevices() { return {}; }
+    // The address of every listed device, ours and ONVIF devices alike: a batch plan gives none
+    // of them to another camera.
+    virtual std::vector<std::string> ListedAddresses() { return {}; }
 };
 
 // Network settings page (index 2): the frame fills the channels before it calls ApplySettings.
