@@ -93,9 +93,21 @@ void CMyListCtrl::DeleteAllItems() {
     m_rows.Clear();
 }
 
+void CMyListCtrl::SetExtendedSelection(bool extended) {
+    setSelectionMode(extended ? QAbstractItemView::ExtendedSelection
+                              : QAbstractItemView::SingleSelection);
+}
+
 int CMyListCtrl::GetSelectionMark() const {
     const QModelIndex current = currentIndex();
-    return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
+    if (current.isValid() && selectionModel()->isSelected(current)) return current.row();
+    const std::vector<int> rows = GetSelectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+QItemSelectionModel::SelectionFlags CMyListCtrl::RowFlags() const {
+    return selectionBehavior() == QAbstractItemView::SelectRows ? QItemSelectionModel::Rows
+                                                                : QItemSelectionModel::NoUpdate;
 }
 
 void CMyListCtrl::SetSelectionMark(int row) {
@@ -103,7 +115,31 @@ void CMyListCtrl::SetSelectionMark(int row) {
         selectionModel()->clear();
         return;
     }
-    setCurrentIndex(m_rows.index(row, 0));
+    selectionModel()->setCurrentIndex(m_rows.index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | RowFlags());
+}
+
+void CMyListCtrl::AddToSelection(int row) {
+    if (selectionMode() != QAbstractItemView::ExtendedSelection) {
+        SetSelectionMark(row);
+        return;
+    }
+    if (row < 0 || row >= m_rows.rowCount()) return;
+    const QModelIndex index = m_rows.index(row, 0);
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isSelected(current))
+        selectionModel()->select(index, QItemSelectionModel::Select | RowFlags());
+    else
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select | RowFlags());
+}
+
+std::vector<int> CMyListCtrl::GetSelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 int CMyListCtrl::RowAt(const QPoint& viewportPoint) const {

@@ -2,10 +2,14 @@
 
 // CMyListCtrl: the report list of the pages, on a dark background under a skinned header
 // (CSkinHeaderCtrl). Rows are appended cheaply, so a list can take thousands of rows as answers
-// arrive. Dragging the scroll thumb moves the rows along with it.
+// arrive. Dragging the scroll thumb moves the rows along with it. One row is selected at a time
+// unless the list is told to take several (SetExtendedSelection).
 
 #include <QColor>
+#include <QItemSelectionModel>
 #include <QTreeView>
+
+#include <vector>
 
 #include "controls/list_rows_model.h"
 
@@ -33,9 +37,20 @@ public:
     QColor GetItemMark(int row) const;
     int GetItemCount() const;
     void DeleteAllItems();
-    // The anchor row of the selection, -1 when nothing is selected.
+    // false (the default): a click or a key selects one row. true: Ctrl-click toggles a row,
+    // Shift-click and Shift with the arrows, Home, End or the page keys extend from the anchor,
+    // Ctrl+A selects every row; a plain click or arrow selects one row as before.
+    void SetExtendedSelection(bool extended);
+    // The current row (the one last clicked or moved to) while it is selected; when it is not,
+    // the first selected row; -1 when nothing is selected.
     int GetSelectionMark() const;
+    // Selects `row` alone and makes it current; a row out of range selects nothing.
     void SetSelectionMark(int row);
+    // Selects `row` beside the rows already selected (alone in a list of single selection); it
+    // becomes current only when no selected row is.
+    void AddToSelection(int row);
+    // Every selected row, ascending.
+    std::vector<int> GetSelectedRows() const;
     // The row under `point` (in this widget's coordinates), -1 on no row.
     int HitTest(const QPoint& point) const;
 
@@ -67,6 +82,8 @@ protected:
 
 private:
     int RowAt(const QPoint& viewportPoint) const;
+    // What a selection of one cell takes in: its whole row on a list of full-row selection.
+    QItemSelectionModel::SelectionFlags RowFlags() const;
 
     ListRowsModel m_rows;
     CSkinHeaderCtrl* m_header;

@@ -132,6 +132,10 @@ constexpr const char* kOutOfReachNoProposal = TextKey(
     "The PC cannot reach %1: it is on none of the PC's subnets, so the wizard cannot read or "
     "change its settings. Give the PC an address in the device's subnet for a while.");
 
+// What the hint line says while several rows are chosen.
+constexpr const char* kSeveralChosen =
+    TextKey("%1 devices chosen: Next gives them their addresses in one pass.");
+
 const char* SourceExplanation(DeviceSource source) {
     switch (source) {
         case DeviceSource::kBoth:
@@ -214,6 +218,7 @@ CDlgSearchIP::~CDlgSearchIP() {
 
 void CDlgSearchIP::SetupList() {
     m_list->SetExtendedStyle(CMyListCtrl::kGridLines | CMyListCtrl::kFullRowSelect);
+    m_list->SetExtendedSelection(true);
     const std::vector<int> widths = DeviceListColumnWidths(ParseDecimal(ReadSetting("SCALE")));
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
         m_list->InsertColumn(i, kColumns[i].title, Qt::AlignHCenter, widths[i]);
@@ -242,24 +247,46 @@ std::string CDlgSearchIP::RowKey(int row) const {
     return record ? "id " + DeviceId(*record) : std::string();
 }
 
+std::optional<ChosenDevice> CDlgSearchIP::DeviceOfRow(int row) const {
+    // An ONVIF device alone goes on as the frame's ONVIF device, with its address, web port and
+    // name in the frame's camera.
+    if (const OnvifDevice* onvif = OnvifRow(row)) {
+        ChosenDevice device;
+        CopyToField(device.record.ip, onvif->host);
+        CopyToField(device.record.port, std::to_string(onvif->port));
+        CopyToField(device.record.name, onvif->name);
+        device.onvif = *onvif;
+        return device;
+    }
+    const DeviceRecord* record = m_table.Entry(row);
+    if (!record) return std::nullopt;
+    return ChosenDevice{*record, {}, m_table.Macs(row)};
+}
+
 void CDlgSearchIP::OnSelectionChanged() {
-    const int row = m_list->GetSelectionMark();
-    // Rows taken away to be built anew keep the choice; only the user's own clears it.
-    if (row >= 0)
-        m_strChosenKey = RowKey(row);
-    else if (!m_bRebuildingRows)
-        m_strChosenKey.clear();
-    SelectDevice(row);
+    // Rows taken away to be built anew, or selected again, keep the choice; the user's own
+    // change makes it what is selected.
+    if (!m_bRebuildingRows && !m_bReselecting) {
+        m_chosenKeys.clear();
+        for (int row : m_list->GetSelectedRows()) m_chosenKeys.insert(RowKey(row));
+    }
+    SelectDevice(m_list->GetSelectionMark());
     ShowSelectedRowHint();
 }
 
+void CDlgSearchIP::ReselectRow(int row) {
+    m_bReselecting = true;
+    m_list->AddToSelection(row);
+    m_bReselecting = false;
+}
+
 void CDlgSearchIP::ReselectChosen() {
-    if (m_strChosenKey.empty() || m_list->GetSelectionMark() >= 0) return;
-    for (int row = 0; row < m_list->GetItemCount(); ++row) {
-        if (RowKey(row) != m_strChosenKey) continue;
-        m_list->SetSelectionMark(row);
-        return;
-    }
+    if (m_chosenKeys.empty()) return;
+    const std::vector<int> selected = m_list->GetSelectedRows();
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        if (m_chosenKeys.contains(RowKey(row)) &&
+            !std::binary_search(selected.begin(), selected.end(), row))
+            ReselectRow(row);
 }
 
 void CDlgSearchIP::FillAdapterBox(const AdapterSource& adapters) {
@@ -307,30 +334,37 @@ void CDlgSearchIP::SortDevices() {
 }
 
 void CDlgSearchIP::SelectDevice(int row) {
-    // An ONVIF device alone goes to the settings page as the frame's ONVIF device, with its
-    // address, web port and name in the frame's camera. Nothing chosen leaves the frame's choice
-    // as it was, with Next off. Rows built anew while the page is hidden leave the frame's Next,
-    // another page's now, alone.
+    // Nothing chosen leaves the frame's choice as it was, with Next off. Rows built anew while
+    // the page is hidden leave the frame's Next, another page's now, alone.
     if (!isVisible()) return;
-    const OnvifDevice* onvif = OnvifRow(row);
-    const DeviceRecord* record = onvif ? nullptr : m_table.Entry(row);
-    if (record && m_pFrame) {
-        m_pFrame->m_device = *record;
-        m_pFrame->m_deviceMacs = m_table.Macs(row);
-        m_pFrame->m_onvifDevice = {};
+    std::optional<ChosenDevice> device = DeviceOfRow(row);
+    if (device && m_pFrame) {
+        m_pFrame->m_device = device->record;
+        m_pFrame->m_deviceMacs = std::move(device->macs);
+        m_pFrame->m_onvifDevice = std::move(device->onvif);
     }
-    if (onvif && m_pFrame) {
-        m_pFrame->m_device = DeviceRecord{};
-        CopyToField(m_pFrame->m_device.ip, onvif->host);
-        CopyToField(m_pFrame->m_device.port, std::to_string(onvif->port));
-        CopyToField(m_pFrame->m_device.name, onvif->name);
-        m_pFrame->m_deviceMacs.clear();
-        m_pFrame->m_onvifDevice = *onvif;
-    }
-    EnableNext(record != nullptr || onvif);
+    EnableNext(device.has_value());
+}
+
+std::vector<ChosenDevice> CDlgSearchIP::ChosenDevices() {
+    std::vector<ChosenDevice> chosen;
+    for (int row : m_list->GetSelectedRows())
+        if (std::optional<ChosenDevice> device = DeviceOfRow(row))
+            chosen.push_back(std::move(*device));
+    return chosen;
+}
+
+std::vector<std::string> CDlgSearchIP::ListedAddresses() {
+    std::vector<std::string> addresses;
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        if (const std::optional<ChosenDevice> device = DeviceOfRow(row))
+            if (std::string address = FieldText(device->record.ip); !address.empty())
+                addresses.push_back(std::move(address));
+    return addresses;
 }
 
 bool CDlgSearchIP::MayGoToSettings() {
+    if (m_list->GetSelectedRows().size() > 1) return true;
     const OnvifDevice* onvif = OnvifRow(m_list->GetSelectionMark());
     if (!onvif) return true;
     // The settings page would only fail to read a device the PC cannot reach.
@@ -387,6 +421,10 @@ void CDlgSearchIP::UpdateFlags() {
 }
 
 void CDlgSearchIP::ShowSelectedRowHint() {
+    if (const std::size_t chosen = m_list->GetSelectedRows().size(); chosen > 1) {
+        ShowHint(Text(LookupText(kSeveralChosen)).arg(chosen), {});
+        return;
+    }
     const int row = m_list->GetSelectionMark();
     if (const OnvifDevice* onvif = OnvifRow(row)) {
         if (const QString why = WhyOutOfReach(*onvif); !why.isEmpty()) {
@@ -427,8 +465,7 @@ void CDlgSearchIP::AppendRow(int index, const DeviceRecord& record) {
                                  FieldText(record.version), FieldText(record.port)};
     for (int column = 1; column <= 6; ++column)
         m_list->SetItemText(index, column, Text(texts[column - 1]));
-    if (m_list->GetSelectionMark() < 0 && "id " + DeviceId(record) == m_strChosenKey)
-        m_list->SetSelectionMark(index);
+    if (m_chosenKeys.contains("id " + DeviceId(record))) ReselectRow(index);
 }
 
 void CDlgSearchIP::DeleteAllRows() {

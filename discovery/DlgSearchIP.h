@@ -1,7 +1,8 @@
 #pragma once
 // The device list page (template 130): the cameras that the device search finds, one row each,
 // marked with what the list knows of them (device_flags.h). The user chooses the network card,
-// searches again, sorts by address, chooses a camera for the next page, opens a camera's web
+// searches again, sorts by address, chooses a camera for the next page (or several, with Ctrl- and
+// Shift-click, Shift and the arrows, Ctrl+A, for a pass over them all), opens a camera's web
 // page, copies a camera's UID and saves the list as CSV (row menu, Ctrl+S). After the cameras come
 // the ONVIF devices that WS-Discovery finds on the chosen card, marked violet; a camera that is
 // also one is a single row, marked so unless a flag's colour says more (onvif_merge.h).
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,10 +57,13 @@ public:
     void StartSearch();
     void SortDevices();
     // `row` chosen, by a click, the keys or again after the rows were built anew (-1: none):
-    // its camera goes to the frame and Next follows.
+    // its camera goes to the frame and Next follows. Of several chosen rows, the current one.
     void SelectDevice(int row);
-    // Next on an ONVIF device alone explains where its settings change and stays here.
+    // Next on an ONVIF device alone explains where its settings change and stays here; several
+    // chosen devices go on to their pass, which tells of each one it cannot reach.
     bool MayGoToSettings() override;
+    std::vector<ChosenDevice> ChosenDevices() override;
+    std::vector<std::string> ListedAddresses() override;
     // Empties the table and stops the search; the frame closes the channels afterwards.
     void OnDestroy() override;
     // Where the page looks for ONVIF devices: the program's page watches the group through the
@@ -101,9 +106,13 @@ private:
     void SaveListAsCsv();
     // What identifies a row's device across searches: its camera id or ONVIF endpoint.
     std::string RowKey(int row) const;
+    // The device on `row` as the next pages take it; nothing for no row.
+    std::optional<ChosenDevice> DeviceOfRow(int row) const;
     void OnSelectionChanged();
-    // Selects the chosen device's row again when it is listed and nothing is selected.
+    // Selects the rows of the chosen devices again where they are listed and not selected.
     void ReselectChosen();
+    // Selects `row` again for a device chosen before, leaving the chosen devices as they are.
+    void ReselectRow(int row);
     void EnableNext(bool enable);
     void StopSearch();
     // Recomputes every row's flags and marks the rows whose flags changed; the chosen camera's
@@ -146,10 +155,12 @@ private:
     std::optional<QString> m_usualHint;
     // The row of the last right click on a row; -1 at start and after one below the rows.
     int m_nContextRow = -1;
-    // The device the user chose (RowKey), kept across Refresh, Sort, Back and new answers.
-    std::string m_strChosenKey;
-    // True while rows are taken away to be built anew.
+    // The devices the user chose (RowKey), kept across Refresh, Sort, Back and new answers;
+    // the user's own change of the selection makes them the rows selected then.
+    std::set<std::string> m_chosenKeys;
+    // True while rows are taken away to be built anew, or selected again for a chosen device.
     bool m_bRebuildingRows = false;
+    bool m_bReselecting = false;
     // From a search's start until its end is reported.
     bool m_bSearching = false;
     // The flags each row is marked with, in row order.

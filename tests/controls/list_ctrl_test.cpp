@@ -129,6 +129,41 @@ private slots:
         QCOMPARE(m_list->GetSelectionMark(), -1);
     }
 
+    // One row at a time unless the list is told otherwise (the WiFi page's list stays so);
+    // with several, the selection mark stays on a selected row.
+    void aListTakesSeveralRowsOnlyWhenToldTo() {
+        AppendRows(m_list, 4);
+        QWidget* rows = m_list->viewport();
+        const auto click = [&](int row, Qt::KeyboardModifiers modifiers = {}) {
+            const QRect rect = m_list->visualRect(m_list->model()->index(row, 1));
+            QTest::mouseClick(rows, Qt::LeftButton, modifiers, rect.center());
+        };
+        click(1);
+        click(3, Qt::ControlModifier);
+        QTest::keyClick(m_list, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(m_list->GetSelectedRows(), std::vector<int>{3});
+        QCOMPARE(m_list->GetSelectionMark(), 3);
+
+        m_list->SetExtendedSelection(true);
+        click(3);
+        click(1, Qt::ControlModifier);
+        QCOMPARE(m_list->GetSelectedRows(), (std::vector<int>{1, 3}));
+        QCOMPARE(m_list->GetSelectionMark(), 1);
+        click(1, Qt::ControlModifier);  // the current row off: the mark moves to one still on
+        QCOMPARE(m_list->GetSelectionMark(), 3);
+        m_list->AddToSelection(0);  // current, as the current row is not selected
+        QCOMPARE(m_list->GetSelectedRows(), (std::vector<int>{0, 3}));
+        QCOMPARE(m_list->GetSelectionMark(), 0);
+        m_list->AddToSelection(2);
+        QCOMPARE(m_list->GetSelectedRows(), (std::vector<int>{0, 2, 3}));
+        QCOMPARE(m_list->GetSelectionMark(), 0);
+        m_list->SetSelectionMark(2);
+        QCOMPARE(m_list->GetSelectedRows(), std::vector<int>{2});
+        m_list->SetSelectionMark(-1);
+        QCOMPARE(m_list->GetSelectionMark(), -1);
+        QVERIFY(m_list->GetSelectedRows().empty());
+    }
+
     void onlyColumnZeroResistsTheUsersResizing() {
         AppendRows(m_list, 5);
         QWidget* header = m_list->Header()->viewport();

@@ -75,7 +75,16 @@ class DeviceListPageTest : public QObject {
     QString ToolTipOver(int row) { return ::ToolTipOver(list, row); }
     QColor MarkPixel(int row) { return ::MarkPixel(list, row); }
     QPoint BelowTheRows() { return QPoint(40, list->viewport()->height() - 5); }
-    void Click(int row) { UserClickAt(list->viewport(), RowCentre(row)); }
+    void Click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        UserClickAt(list->viewport(), RowCentre(row), Qt::LeftButton, modifiers);
+    }
+    // The ids of the devices the page hands on, in the order it hands them.
+    QStringList ChosenIds() {
+        QStringList ids;
+        for (const ChosenDevice& device : page->ChosenDevices())
+            ids << QString::fromStdString(DeviceId(device.record));
+        return ids;
+    }
 
 private slots:
     void init() {
@@ -277,6 +286,109 @@ private slots:
         ShowAndSearch();
         QTRY_COMPARE(list->GetSelectionMark(), 1);
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
+        QVERIFY(frame->NextEnabled());
+    }
+
+    // Ctrl- and Shift-click, Shift with the arrows and Ctrl+A choose several rows, handed on in
+    // row order; a plain click or arrow goes back to one, the road of a single camera.
+    void severalRowsAreChosenWithTheMouseAndTheKeys() {
+        cameras = {Camera("d", "10.0.0.14"), Camera("b", "10.0.0.12"), Camera("c", "10.0.0.13"),
+                   Camera("a", "10.0.0.11")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 4);
+        QWidget* hint = ControlById(page, 1014);
+        QTRY_COMPARE_WITH_TIMEOUT(WindowText(hint), QString(kUsualHint), kSearchEndMs);
+        Click(2);
+        Click(0, Qt::ControlModifier);
+        QCOMPARE(ChosenIds(), QStringList({"a", "c"}));
+        QVERIFY(frame->NextEnabled());
+        QCOMPARE(WindowText(hint),
+                 QString("2 devices chosen: Next gives them their addresses in one pass."));
+        QVERIFY(hint->fontMetrics().horizontalAdvance(WindowText(hint)) <= hint->width());
+        Click(3, Qt::ShiftModifier);  // from the row last clicked
+        QCOMPARE(ChosenIds(), QStringList({"a", "b", "c", "d"}));
+        Click(3, Qt::ControlModifier);  // off again
+        QCOMPARE(ChosenIds(), QStringList({"a", "b", "c"}));
+        QVERIFY(WindowText(hint).startsWith("3 devices chosen"));
+        {
+            MessageBoxRecorder boxes;
+            QVERIFY(page->MayGoToSettings());
+            QVERIFY(boxes.Boxes().empty());
+        }
+
+        Click(1);
+        QCOMPARE(ChosenIds(), QStringList({"b"}));
+        QCOMPARE(WindowText(hint), QString(kUsualHint));
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("b"));
+        UserKey(list, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(ChosenIds(), QStringList({"b", "c"}));
+        UserKey(list, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(ChosenIds(), QStringList({"b", "c", "d"}));
+        UserKey(list, Qt::Key_Up);
+        QCOMPARE(ChosenIds(), QStringList({"c"}));
+        UserKey(list, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(ChosenIds(), QStringList({"a", "b", "c", "d"}));
+        QVERIFY(frame->NextEnabled());
+        // Each goes on with its latest record and the MAC addresses that answer to its id.
+        const std::vector<ChosenDevice> chosen = page->ChosenDevices();
+        QCOMPARE(FieldText(chosen[3].record.ip), std::string("10.0.0.14"));
+        QCOMPARE(chosen[3].macs, std::vector<std::string>{"00:11:22:33:44:55"});
+        QVERIFY(chosen[3].onvif.endpoint.empty());
+        QCOMPARE(page->ListedAddresses(),
+                 (std::vector<std::string>{"10.0.0.11", "10.0.0.12", "10.0.0.13", "10.0.0.14"}));
+
+        // The current row taken out of several: the frame follows a row still chosen.
+        Click(0);
+        Click(1, Qt::ControlModifier);
+        Click(1, Qt::ControlModifier);
+        QCOMPARE(ChosenIds(), QStringList({"a"}));
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
+        QVERIFY(frame->NextEnabled());
+        QCOMPARE(WindowText(hint), QString(kUsualHint));
+        UserClickAt(list->viewport(), BelowTheRows());
+        QVERIFY(ChosenIds().isEmpty());
+        QVERIFY(!frame->NextEnabled());
+    }
+
+    // The chosen rows stay chosen by their devices across Sort, an answer that goes in before
+    // them, Refresh (each again as it answers) and Back.
+    void theChosenRowsOutliveSortRefreshAndBack() {
+        cameras = {Camera("a", "10.0.0.11"), Camera("b", "10.0.0.12"), Camera("c", "10.0.0.13")};
+        ShowAndSearch();
+        QTRY_COMPARE(list->GetItemCount(), 3);
+        QWidget* hint = ControlById(page, 1014);
+        QTRY_COMPARE_WITH_TIMEOUT(WindowText(hint), QString(kUsualHint), kSearchEndMs);
+        Click(0);
+        Click(2, Qt::ControlModifier);
+        UserClick(ControlById(page, 1005));  // Sort
+        QCOMPARE(ChosenIds(), QStringList({"a", "c"}));
+        DeviceRecord late = Camera("e", "1.1.1.1");
+        library->Answer(library->multicast, &late);
+        QTRY_COMPARE(list->GetItemCount(), 4);
+        QCOMPARE(ChosenIds(), QStringList({"a", "c"}));
+        QCOMPARE(list->GetSelectedRows(), (std::vector<int>{1, 3}));
+
+        const std::vector<DeviceRecord> found = std::exchange(cameras, {});
+        const int probes = library->Count("search broadcast");
+        UserClick(ControlById(page, 1003));  // Refresh
+        QVERIFY(ChosenIds().isEmpty());
+        QVERIFY(!frame->NextEnabled());
+        QTRY_VERIFY(library->Count("search broadcast") > probes);
+        library->Answer(library->multicast, &found[2]);
+        QTRY_COMPARE(ChosenIds(), QStringList({"c"}));
+        QVERIFY(frame->NextEnabled());
+        QCOMPARE(QByteArray(frame->m_device.id), QByteArray("c"));
+        library->Answer(library->multicast, &found[1]);
+        library->Answer(library->multicast, &found[0]);
+        QTRY_COMPARE(list->GetItemCount(), 3);
+        QCOMPARE(ChosenIds(), QStringList({"a", "c"}));
+        QTRY_COMPARE(library->Count("search broadcast"), probes + 5);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowText(hint).startsWith("2 devices chosen"), kSearchEndMs);
+        cameras = found;  // the search has ended: no thread reads them now
+
+        page->hide();  // Back to the welcome page, and Next again
+        ShowAndSearch();
+        QTRY_COMPARE(ChosenIds(), QStringList({"a", "c"}));
         QVERIFY(frame->NextEnabled());
     }
 

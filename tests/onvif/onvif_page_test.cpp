@@ -288,6 +288,43 @@ private slots:
         QTRY_COMPARE(RowOf("192.168.1.64"), -1);
     }
 
+    // An ONVIF device alone goes on among several chosen as it does alone, and Next takes them
+    // all, one out of the PC's reach too: their pass tells of each it cannot reach.
+    void anOnvifRowAmongSeveralChosen() {
+        responder->Announce(onvif_samples::Announcement(
+            "Hello", "urn:uuid:gate", "http://192.168.1.64/onvif/device_service"));
+        QTRY_COMPARE(list->GetItemCount(), 4);
+        const int yard = RowOf("10.0.0.50"), gate = RowOf("192.168.1.64");
+        UserClickAt(list->viewport(), RowCentre(RowOf("10.0.0.7")));
+        UserClickAt(list->viewport(), RowCentre(yard), Qt::LeftButton, Qt::ControlModifier);
+        UserClickAt(list->viewport(), RowCentre(gate), Qt::LeftButton, Qt::ControlModifier);
+        QVERIFY(frame->NextEnabled());
+        {
+            MessageBoxRecorder boxes;
+            QVERIFY(page->MayGoToSettings());
+            QVERIFY(boxes.Boxes().empty());
+        }
+        const std::vector<ChosenDevice> chosen = page->ChosenDevices();
+        QCOMPARE(chosen.size(), std::size_t{3});
+        QCOMPARE(QByteArray(chosen[0].record.id), QByteArray("b"));  // a camera, ONVIF too
+        QVERIFY(chosen[0].onvif.endpoint.empty());
+        QCOMPARE(chosen[1].onvif.endpoint, std::string("urn:uuid:yard"));
+        QCOMPARE(FieldText(chosen[1].record.ip), std::string("10.0.0.50"));
+        QCOMPARE(FieldText(chosen[1].record.port), std::string("8080"));
+        QCOMPARE(FieldText(chosen[1].record.name), std::string("Yard"));
+        QVERIFY(chosen[1].macs.empty());
+        QCOMPARE(chosen[2].onvif.endpoint, std::string("urn:uuid:gate"));
+        // Each device's address once, a camera that is also an ONVIF device included.
+        QCOMPARE(page->ListedAddresses(),
+                 (std::vector<std::string>{"10.0.0.5", "10.0.0.7", "10.0.0.50", "192.168.1.64"}));
+        // A chosen device that goes away leaves the others chosen, through the rows built anew.
+        responder->SayBye("urn:uuid:gate");
+        QTRY_COMPARE(list->GetItemCount(), 3);
+        QCOMPARE(page->ChosenDevices().size(), std::size_t{2});
+        QCOMPARE(page->ChosenDevices()[1].onvif.endpoint, std::string("urn:uuid:yard"));
+        QVERIFY(frame->NextEnabled());
+    }
+
     void aChosenOnvifDeviceThatSaysByeLeavesNothingForNext() {
         UserClickAt(list->viewport(), RowCentre(RowOf("10.0.0.50")));
         QVERIFY(frame->NextEnabled());

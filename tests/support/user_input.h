@@ -22,8 +22,9 @@ inline void UserDoubleClick(const QWidget* control) {
 }
 
 // Keys go to the window, which hands them to whatever has the focus.
-inline void UserKey(const QWidget* anyControl, Qt::Key key) {
-    QTest::keyClick(anyControl->window()->windowHandle(), key);
+inline void UserKey(const QWidget* anyControl, Qt::Key key,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(anyControl->window()->windowHandle(), key, modifiers);
 }
 
 // Clicks into an edit field, selects all it holds and types `text` over it, one character a
@@ -37,10 +38,12 @@ inline void UserType(const QWidget* edit, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// A click or double click at `point` in `widget`'s own coordinates.
+// A click or double click at `point` in `widget`'s own coordinates, with Ctrl or Shift held
+// where `modifiers` says so.
 inline void UserClickAt(const QWidget* widget, QPoint point,
-                        Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(widget->window()->windowHandle(), button, {},
+                        Qt::MouseButton button = Qt::LeftButton,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mouseClick(widget->window()->windowHandle(), button, modifiers,
                       widget->mapTo(widget->window(), point));
 }
 
