@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -225,9 +226,12 @@ void CDlgSearchIP::SetupList() {
     m_list->SetBkColor(kListGrey);
     m_list->SetTextBkColor(kListGrey);
     m_list->SetTextColor(Qt::white);
-    // A click below the rows chooses nothing; any other choice comes as a selection.
+    // A plain click below the rows chooses nothing (with Ctrl or Shift held it leaves the choice
+    // alone); any other choice comes as a selection.
     connect(m_list, &CMyListCtrl::ItemClicked, this, [this](int row) {
-        if (row == -1) m_list->SetSelectionMark(-1);
+        const bool adding =
+            QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+        if (row == -1 && !adding) m_list->SetSelectionMark(-1);
     });
     connect(m_list, &CMyListCtrl::ItemDoubleClicked, this, &CDlgSearchIP::OpenWebPage);
     connect(m_list, &CMyListCtrl::ItemRightClicked, this,

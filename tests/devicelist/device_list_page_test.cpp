@@ -345,6 +345,20 @@ private slots:
         QCOMPARE(QByteArray(frame->m_device.id), QByteArray("a"));
         QVERIFY(frame->NextEnabled());
         QCOMPARE(WindowText(hint), QString(kUsualHint));
+        Click(2, Qt::ControlModifier);
+        // The row menu acts on the row clicked and leaves the chosen rows as they are.
+        QApplication::clipboard()->clear();
+        UserClickAt(list->viewport(), RowCentre(2), Qt::RightButton);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        menu->actions()[0]->trigger();  // Copy address
+        menu->close();
+        QCOMPARE(QApplication::clipboard()->text(), QString("10.0.0.13"));
+        QCOMPARE(ChosenIds(), QStringList({"a", "c"}));
+        // Ctrl or Shift held, a click below the rows keeps what is chosen; a plain one does not.
+        UserClickAt(list->viewport(), BelowTheRows(), Qt::LeftButton, Qt::ControlModifier);
+        UserClickAt(list->viewport(), BelowTheRows(), Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(ChosenIds(), QStringList({"a", "c"}));
         UserClickAt(list->viewport(), BelowTheRows());
         QVERIFY(ChosenIds().isEmpty());
         QVERIFY(!frame->NextEnabled());
