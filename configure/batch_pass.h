@@ -25,8 +25,11 @@ enum class BatchRowState {
     kVerified,      // done and verified: the search shows it at its planned settings
     kUnchanged,     // it showed its planned settings already: nothing was sent
     kRefused,       // the account was refused
-    kRejected,      // the camera could not take a value: `detail` says which
-    kNoReply,       // no reply, and the search did not show the change: `detail` says what it saw
+    kRejected,      // the camera could not take a value, or it could not be sent its plan:
+                    // `detail` says why
+    kNoReply,       // no reply, and the search did not show the change: `detail` says what it
+                    // saw (an ONVIF device that did not answer the read of its settings: that
+                    // nothing was sent)
     kNotConfirmed,  // it replied, but the search shows other settings or did not see it
     kStopped,       // the pass was stopped before this camera: nothing was sent to it
 };
@@ -49,9 +52,9 @@ struct BatchPassServices {
     // The search at the end, on channels of its own: hands each of our cameras' answers (and
     // each ONVIF device heard, with `record` null) to `heard` until it returns true (all
     // seen), `limit` has passed or `stop` is set. Blocks.
-    std::function<void(std::chrono::milliseconds limit, const std::atomic<bool>& stop,
-                       const std::function<bool(const DeviceRecord* record,
-                                                const OnvifDevice* onvif)>& heard)>
+    std::function<void(
+        std::chrono::milliseconds limit, const std::atomic<bool>& stop,
+        const std::function<bool(const DeviceRecord* record, const OnvifDevice* onvif)>& heard)>
         verifySearch;
 };
 
@@ -64,13 +67,24 @@ struct BatchPassOptions {
     std::string user{}, password{};
     std::string batch{};  // the id every change-log entry of the pass carries
     std::chrono::milliseconds verifyLimit{10000};
+    // Runs once, on the worker, when the change log could not be written; the pass goes on.
+    std::function<void(const std::string& error)> onChangeLogFailure{};
 };
 
 // Runs the pass: blocks, on a worker. `onRow` runs on that worker whenever a row's state
 // changes. `stop` is read before each camera: a camera whose commands started finishes (all
 // its commands go out and its replies are awaited), the cameras after it end kStopped, and the
 // search at the end still looks for those sent. Each camera sent gets one change-log entry
-// with the pass's id.
+// ("from":"wizard") with the pass's id, its outcome when known, and a confirmation when the
+// search shows it at its plan.
+// Our cameras get only the commands whose setting differs from `before`, on both channels,
+// and their replies are judged as the network settings page judges them (JudgeReplies, up to
+// commands.replyWaitMs; a refusal or a rejection decides at once). The pass registers its own
+// reply handler on both channels (the page registers its own again when it is shown); only
+// replies from the camera in flight count. One pass at a time.
+// An ONVIF device alone has its settings read first (kUnchanged when they are its plan); a
+// plan without a gateway ends it kRejected with nothing sent, since its device service cannot
+// remove one.
 void RunBatchPass(const std::vector<BatchTarget>& targets, const BatchPassServices& services,
                   const BatchPassOptions& options,
                   const std::function<void(std::size_t row, const BatchRowStatus& status)>& onRow,

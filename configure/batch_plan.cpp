@@ -7,11 +7,13 @@
 #include "base/device_name.h"
 #include "base/text_escape.h"
 #include "configure/settings_checks.h"
+#include "net/address_checks.h"
 #include "net/address_text.h"
 
 namespace {
 
 constexpr std::uint32_t kFirstMulticast = 0xE0000000u;  // 224.0.0.0
+constexpr int kOccupancyRounds = 8;
 
 BatchPlan Refuse(std::string why) {
     return {{}, std::move(why)};
@@ -129,4 +131,39 @@ BatchPlan PlanBatch(const BatchRequest& request) {
     }
     if (const auto problem = CheckPlan(plan.settings)) return Refuse(problem->text);
     return plan;
+}
+
+BatchPlan PlanAroundOccupied(BatchRequest request, const OccupancyEcho& echo) {
+    for (int round = 0; round < kOccupancyRounds; ++round) {
+        BatchPlan plan = PlanBatch(request);
+        if (!plan.refusal.empty()) return plan;
+        std::vector<std::string> asked;
+        for (const PlannedSetting& setting : plan.settings)
+            if (setting.ip != setting.currentIp) asked.push_back(setting.ip);
+        const std::vector<std::string> occupied = asked.empty() ? asked : echo(asked, request.mask);
+        if (occupied.empty()) return plan;
+        request.inUse.insert(request.inUse.end(), occupied.begin(), occupied.end());
+    }
+    return Refuse("planned addresses kept answering an echo");
+}
+
+std::optional<std::string> SuggestBatchStart(const std::string& pcAddress, const std::string& mask,
+                                             const std::vector<std::string>& inUse,
+                                             const std::string& gateway, std::size_t count) {
+    const auto pc = ParseAddressText(pcAddress);
+    const auto bits = ParseAddressText(mask);
+    if (!pc || !bits || !IsMaskValid(mask.c_str()) || count == 0) return std::nullopt;
+    std::unordered_set<std::uint32_t> taken{*pc};
+    for (const std::string& text : inUse)
+        if (const auto address = ParseAddressText(text)) taken.insert(*address);
+    if (const auto address = ParseAddressText(gateway)) taken.insert(*address);
+    // The hosts lie between the subnet's own address and its broadcast address.
+    const std::uint64_t network = *pc & *bits;
+    const std::uint64_t last = std::min<std::uint64_t>(network | ~*bits, kFirstMulticast) - 1;
+    std::size_t run = 0;
+    for (std::uint64_t address = network + 1; address <= last; ++address) {
+        run = taken.contains(static_cast<std::uint32_t>(address)) ? 0 : run + 1;
+        if (run == count) return FormatAddress(static_cast<std::uint32_t>(address - count + 1));
+    }
+    return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,3 +58,21 @@ struct PlanProblem {
 // network settings page's checks or the camera's name rules refuse, or whose id or address an
 // earlier one has. Nothing when it can be sent.
 std::optional<PlanProblem> CheckPlan(const std::vector<PlannedSetting>& settings);
+
+// The planned addresses of `addresses` (all on the subnet of `mask`) that answer an echo now.
+using OccupancyEcho = std::function<std::vector<std::string>(
+    const std::vector<std::string>& addresses, const std::string& mask)>;
+
+// PlanBatch checked against the site: the planned addresses that answer `echo` are held by
+// devices the search did not see, so they join the addresses in use and the plan is made again,
+// for at most 8 rounds; a site where planned addresses keep answering is refused, not chased.
+// An address a camera keeps (its own) is not asked: it answers.
+BatchPlan PlanAroundOccupied(BatchRequest request, const OccupancyEcho& echo);
+
+// Where a batch of `count` cameras may start on the PC's subnet (from `pcAddress` and `mask`):
+// the first address of the first run of `count` consecutive host addresses that are neither in
+// `inUse` (texts that are no address are left out), nor the PC's, nor `gateway`. Nothing when
+// the subnet has no such run, or an entry is no address or mask.
+std::optional<std::string> SuggestBatchStart(const std::string& pcAddress, const std::string& mask,
+                                             const std::vector<std::string>& inUse,
+                                             const std::string& gateway, std::size_t count);

@@ -60,6 +60,15 @@ SettingsPageServices SystemSettingsPageServices() {
     };
 }
 
+bool SendOnBothChannels(const SettingsPageServices& services, VeskorHandle broadcast,
+                        VeskorHandle multicast, const DeviceTarget& target, int32_t kind,
+                        const void* payload, int pauseMs) {
+    const int32_t sentBroadcast = services.sendCommand(broadcast, &target, kind, payload);
+    if (pauseMs > 0) services.pause(pauseMs);
+    const int32_t sentMulticast = services.sendCommand(multicast, &target, kind, payload);
+    return sentBroadcast == 0 || sentMulticast == 0;
+}
+
 ChangeEntry SettingsChangeEntry(const DeviceRecord& camera, const DeviceRecord& settings,
                                 const std::vector<std::string>& commands,
                                 const std::string& nameUtf8) {

@@ -60,6 +60,12 @@ struct SettingsPageServices {
 // The real search library and the process-wide network service (GetIcmpEcho()).
 SettingsPageServices SystemSettingsPageServices();
 
+// Sends a command on the broadcast channel and, `pauseMs` later, on the multicast one, as the
+// network settings page does; true when either channel took it.
+bool SendOnBothChannels(const SettingsPageServices& services, VeskorHandle broadcast,
+                        VeskorHandle multicast, const DeviceTarget& target, int32_t kind,
+                        const void* payload, int pauseMs);
+
 // The change log's entry for the commands of one apply ("set-network", "set-name",
 // "set-port", those that went out): the camera as the frame held it before, and what was asked
 // for: the network settings of `settings` (with DHCP only DHCP, the address being the server's

@@ -27,16 +27,7 @@ std::optional<OnvifDevice> LocateOnvifDevice(const std::string& endpoint,
                                              const OnvifSighting& enough,
                                              std::chrono::milliseconds limit,
                                              const std::atomic<bool>& stop) {
-    std::vector<std::unique_ptr<OnvifWatch>> watches;
-    if (const auto adapters = SystemAdapterSource().ReadAdapters()) {
-        for (const AdapterInfo& adapter : *adapters) {
-            for (const AdapterAddress& address : adapter.addresses) {
-                std::string error;  // an adapter without a watch is one place less to look
-                if (auto watch = OpenOnvifWatch(address.address, nullptr, error))
-                    watches.push_back(std::move(watch));
-            }
-        }
-    }
+    const std::vector<std::unique_ptr<OnvifWatch>> watches = OpenWatchesOnEveryAdapter();
     const auto end = std::chrono::steady_clock::now() + limit;
     auto nextProbe = std::chrono::steady_clock::now();
     std::optional<OnvifDevice> last;
@@ -53,6 +44,20 @@ std::optional<OnvifDevice> LocateOnvifDevice(const std::string& endpoint,
         }
     }
     return last;
+}
+
+std::vector<std::unique_ptr<OnvifWatch>> OpenWatchesOnEveryAdapter() {
+    std::vector<std::unique_ptr<OnvifWatch>> watches;
+    if (const auto adapters = SystemAdapterSource().ReadAdapters()) {
+        for (const AdapterInfo& adapter : *adapters) {
+            for (const AdapterAddress& address : adapter.addresses) {
+                std::string error;  // an adapter without a watch is one place less to look
+                if (auto watch = OpenOnvifWatch(address.address, nullptr, error))
+                    watches.push_back(std::move(watch));
+            }
+        }
+    }
+    return watches;
 }
 
 bool HasXAddrOn(const OnvifDevice& device, const std::string& host) {

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "onvif/onvif_message.h"
+#include "onvif/onvif_watch.h"
 
 // Whether a description heard is what the caller waits for.
 using OnvifSighting = std::function<bool(const OnvifDevice&)>;
@@ -21,6 +24,10 @@ std::optional<OnvifDevice> LocateOnvifDevice(const std::string& endpoint,
                                              const OnvifSighting& enough,
                                              std::chrono::milliseconds limit,
                                              const std::atomic<bool>& stop);
+
+// A watch on every IPv4 address of this PC's adapters, for probes through all of them; an
+// address where none opens is one place less to look.
+std::vector<std::unique_ptr<OnvifWatch>> OpenWatchesOnEveryAdapter();
 
 // Whether one of the device's XAddrs has the IPv4 host `host`.
 bool HasXAddrOn(const OnvifDevice& device, const std::string& host);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "net/address_text.h"
 
 namespace {
@@ -172,6 +174,112 @@ TEST(BatchPlan, CheckPlanNamesTheSettingAtFault) {
     const auto broadcast = CheckPlan(settings);
     ASSERT_TRUE(broadcast);
     EXPECT_EQ(broadcast->index, 1u);
+}
+
+// The occupancy check: planned addresses that answer an echo are planned around, for a few
+// rounds; a camera's own address is never asked.
+TEST(BatchPlan, PlansAroundAddressesThatAnswerAnEcho) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> answering;  // addresses that answer every echo
+        std::vector<std::string> expected;   // empty: refused
+        int echoes;                          // rounds that asked
+    };
+    const Case cases[] = {
+        {"nothing answers", {}, {"10.0.0.20", "10.0.0.21"}, 1},
+        {"around two", {"10.0.0.21", "10.0.0.22"}, {"10.0.0.20", "10.0.0.23"}, 3},
+        {"around three", {"10.0.0.21", "10.0.0.22", "10.0.0.23"}, {"10.0.0.20", "10.0.0.24"}, 4},
+        {"a site that keeps answering is refused",
+         {"10.0.0.21", "10.0.0.22", "10.0.0.23", "10.0.0.24", "10.0.0.25", "10.0.0.26", "10.0.0.27",
+          "10.0.0.28", "10.0.0.29"},
+         {},
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int echoes = 0;
+        const BatchPlan plan = PlanAroundOccupied(
+            {.cameras = {{"A", "10.0.0.20"}, {"B", "10.0.0.99"}},
+             .start = "10.0.0.20",
+             .mask = "255.255.255.0"},
+            [&](const std::vector<std::string>& addresses, const std::string& mask) {
+                ++echoes;
+                EXPECT_EQ(mask, "255.255.255.0");
+                std::vector<std::string> answered;
+                for (const std::string& address : addresses) {
+                    EXPECT_NE(address, "10.0.0.20") << "A keeps its own address: not asked";
+                    // One answering address found a round, as a slow echo would.
+                    if (answered.empty() && std::find(c.answering.begin(), c.answering.end(),
+                                                      address) != c.answering.end())
+                        answered.push_back(address);
+                }
+                return answered;
+            });
+        EXPECT_EQ(Addresses(plan), c.expected);
+        EXPECT_EQ(plan.refusal.empty(), !c.expected.empty()) << plan.refusal;
+        EXPECT_EQ(echoes, c.echoes);
+    }
+    const BatchPlan refused = PlanAroundOccupied({.start = "10.0.0.20", .mask = "255.255.255.0"},
+                                                 [](const auto&, const auto&) {
+                                                     ADD_FAILURE() << "no plan: nothing to ask";
+                                                     return std::vector<std::string>();
+                                                 });
+    EXPECT_EQ(refused.refusal, "no camera is chosen");
+}
+
+TEST(BatchPlan, SuggestsTheFirstFreeRunOnThePcSubnet) {
+    struct Case {
+        const char* what;
+        std::string pc, mask;
+        std::vector<std::string> inUse;
+        std::string gateway;
+        std::size_t count;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"after the gateway and the PC",
+         "10.0.0.2",
+         "255.255.255.0",
+         {},
+         "10.0.0.1",
+         3,
+         "10.0.0.3"},
+        {"a run long enough, past a gap too short",
+         "10.0.0.1",
+         "255.255.255.0",
+         {"10.0.0.4", "bad", "10.0.0.7"},
+         "",
+         3,
+         "10.0.0.8"},
+        {"up to the last host", "10.0.0.1", "255.255.255.252", {}, "", 1, "10.0.0.2"},
+        {"the broadcast address is no host",
+         "10.0.0.1",
+         "255.255.255.252",
+         {},
+         "",
+         2,
+         std::nullopt},
+        {"none in a full subnet",
+         "10.0.0.1",
+         "255.255.255.248",
+         {"10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6"},
+         "",
+         1,
+         std::nullopt},
+        {"a point-to-point mask has no room",
+         "10.0.0.1",
+         "255.255.255.254",
+         {},
+         "",
+         1,
+         std::nullopt},
+        {"no PC address", "", "255.255.255.0", {}, "", 1, std::nullopt},
+        {"no mask", "10.0.0.1", "255.0.255.0", {}, "", 1, std::nullopt},
+        {"no camera", "10.0.0.1", "255.255.255.0", {}, "", 0, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SuggestBatchStart(c.pc, c.mask, c.inUse, c.gateway, c.count), c.expected)
+            << c.what;
 }
 
 }  // namespace

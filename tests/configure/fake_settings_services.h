@@ -15,6 +15,15 @@
 #include "base/text_field.h"
 #include "configure/settings_page_services.h"
 
+// Hands a reply to a registered reply handler from a thread of its own, as the search library
+// does; returns when the handler has returned.
+inline void DeliverReply(const std::pair<VeskorCallback, void*>& handler, int32_t code,
+                         const char* text, const DeviceRecord& record) {
+    std::thread([&] {
+        if (handler.first) handler.first(code, text, &record, handler.second);
+    }).join();
+}
+
 struct SentCommand {
     VeskorHandle channel;
     int32_t kind;
@@ -117,9 +126,7 @@ public:
             std::lock_guard lock(mutex);
             handler = handlers[channel];
         }
-        std::thread([&] {
-            if (handler.first) handler.first(code, text, &record, handler.second);
-        }).join();
+        DeliverReply(handler, code, text, record);
     }
 
     // The ONVIF device service: holds every call while `onvifHeld` (ReleaseOnvif lets them go),

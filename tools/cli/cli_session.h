@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "configure/reply_matcher.h"
 #include "discovery/answer_windows.h"
 #include "discovery/search_diagnosis.h"
 #include "net/adapter_table.h"
-#include "tools/cli/reply_matcher.h"
 #include "veskor.h"
 
 // A device as a search found it: its latest record, the adapter whose subnet holds its address

@@ -17,6 +17,7 @@
 #include "base/change_log.h"
 #include "base/text_field.h"
 #include "configure/batch_plan.h"
+#include "configure/plan_checks.h"
 #include "configure/plan_file.h"
 #include "discovery/change_records.h"
 #include "discovery/device_flags.h"
@@ -34,10 +35,6 @@
 namespace {
 
 constexpr const char kName[] = "assign";
-
-// Rounds of the occupancy check: each finds the planned addresses that answer an echo and
-// plans again without them; a site where that keeps happening is refused, not chased.
-constexpr int kOccupancyRounds = 8;
 
 std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -64,15 +61,14 @@ void PrintFields(const std::vector<OutputField>& fields, bool json) {
 }
 
 // The planned addresses that answer an echo now: taken by a device the search did not see.
-// (A camera's own address, which it keeps, is not asked.)
-std::vector<std::string> Occupied(const std::vector<PlannedSetting>& settings) {
+std::vector<std::string> Occupied(const std::vector<std::string>& addresses,
+                                  const std::string& mask) {
     CIcmpEcho& echo = GetIcmpEcho();
     std::vector<std::string> occupied;
-    for (const PlannedSetting& setting : settings) {
-        if (setting.ip == setting.currentIp) continue;  // the camera keeps its own: it answers
+    for (const std::string& address : addresses) {
         int answered = 0;
-        IsAddressUsable(echo, setting.ip.c_str(), setting.mask.c_str(), &answered);
-        if (answered) occupied.push_back(setting.ip);
+        IsAddressUsable(echo, address.c_str(), mask.c_str(), &answered);
+        if (answered) occupied.push_back(address);
     }
     if (echo.LastEchoError() != EchoError::kNone) {
         std::fprintf(
@@ -90,18 +86,12 @@ std::optional<std::vector<PlannedSetting>> PlanFrom(BatchRequest request,
                                                     const AdapterTable& pcAdapters) {
     for (const FoundDevice& device : seen) request.inUse.push_back(FieldText(device.record.ip));
     for (const PcAddress& pc : PcAddresses(pcAdapters)) request.pcAddresses.push_back(pc.address);
-    for (int round = 0; round < kOccupancyRounds; ++round) {
-        const BatchPlan plan = PlanBatch(request);
-        if (!plan.refusal.empty()) {
-            Failure(kName, "no plan: " + plan.refusal);
-            return std::nullopt;
-        }
-        const std::vector<std::string> occupied = Occupied(plan.settings);
-        if (occupied.empty()) return plan.settings;
-        request.inUse.insert(request.inUse.end(), occupied.begin(), occupied.end());
+    BatchPlan plan = PlanAroundOccupied(std::move(request), Occupied);
+    if (!plan.refusal.empty()) {
+        Failure(kName, "no plan: " + plan.refusal);
+        return std::nullopt;
     }
-    Failure(kName, "no plan: planned addresses kept answering an echo");
-    return std::nullopt;
+    return std::move(plan.settings);
 }
 
 // One camera of the plan: the commands that give it its settings, in the order they are sent
@@ -118,37 +108,6 @@ std::vector<DeviceCommand> CommandsOf(const PlannedSetting& setting, bool onvif)
     if (!setting.name.empty()) commands.push_back(NameCommand(setting.name));
     if (!setting.port.empty()) commands.push_back(PortCommand(std::stoi(setting.port)));
     return commands;
-}
-
-// The change an ONVIF device's device service is sent for its plan.
-OnvifNetworkChange OnvifChangeOf(const PlannedSetting& setting) {
-    OnvifNetworkChange change;
-    change.address = setting.ip;
-    change.mask = setting.mask;
-    change.gateway = setting.gateway;
-    if (!setting.port.empty())
-        change.httpPort = static_cast<std::uint16_t>(std::stoi(setting.port));
-    if (!setting.name.empty()) change.name = setting.name;
-    return change;
-}
-
-// What an ONVIF device shows in a WS-Discovery probe that differs from its plan (its mask and
-// gateway do not show there); empty when it shows the rest.
-std::string OnvifDifferences(const PlannedSetting& setting, const OnvifDevice& now) {
-    const std::string port = std::to_string(now.port);
-    return Differing({{"ip", now.host, setting.ip},
-                      {"port", port, setting.port.empty() ? port : setting.port},
-                      {"name", now.name, setting.name.empty() ? now.name : setting.name}});
-}
-
-// What each camera shows that differs from its plan; empty when it shows all of it.
-std::string Differences(const std::vector<DeviceCommand>& commands, const DeviceRecord& now) {
-    std::string differing;
-    for (const DeviceCommand& command : commands) {
-        const std::string text = command.check(now);
-        if (!text.empty()) differing += (differing.empty() ? "" : " ") + text;
-    }
-    return differing;
 }
 
 struct CameraRun {
@@ -245,7 +204,7 @@ void Verify(std::vector<CameraRun>& runs, CliSession& session, double seconds, b
         }
         const auto now = session.Latest(run.setting->id);
         if (!now) return std::nullopt;
-        return Differences(run.commands, now->record);
+        return RecordDifferences(*run.setting, now->record).Text();
     };
     SearchRounds rounds;
     rounds.seconds = seconds;
@@ -261,30 +220,18 @@ void Verify(std::vector<CameraRun>& runs, CliSession& session, double seconds, b
     for (CameraRun& run : runs) {
         if (!ToVerify(run)) continue;
         const bool replied = run.end.status == kExitOk;
-        const std::optional<std::string> now = differences(run);
-        const std::string differing = now.value_or("");
-        std::string verified = "null";
-        if (now && differing.empty()) {
-            verified = "true";
-            run.end = {kExitOk, "done",
-                       replied ? "done and verified" : "no reply, but done and verified"};
-        } else if (!replied) {
-            if (now) verified = "false";
-            run.end.message = now ? "no reply, and no change seen: the camera reports " + differing
-                                  : "no reply, and the camera did not answer the search since";
-        } else if (!now) {
-            run.end.message = "done, not yet seen";
-        } else {
-            verified = "false";
-            run.end = {kExitNotConfirmed, "not confirmed",
-                       "not confirmed: the camera now reports " + differing};
-        }
-        if (run.onvif && now && differing.empty()) {
-            CameraSettings settings{.ip = run.setting->ip};
-            if (!run.setting->port.empty()) settings.port = run.setting->port;
-            if (!run.setting->name.empty()) settings.name = run.setting->name;
-            onvifSeen.push_back({run.onvif->endpoint, settings});
-        }
+        const Verification verification = JudgeVerification(replied, differences(run));
+        if (verification.verified)
+            run.end = {kExitOk, "done", verification.message};
+        else if (replied && verification.seen)
+            run.end = {kExitNotConfirmed, "not confirmed", verification.message};
+        else
+            run.end.message = verification.message;
+        if (run.onvif && verification.verified)
+            onvifSeen.push_back({run.onvif->endpoint, OnvifSettingsOf(*run.setting)});
+        const char* verified = verification.verified ? "true"
+                               : verification.seen   ? "false"
+                                                     : "null";
         std::vector<OutputField> fields = {{"id", run.setting->id}, {"ip", run.setting->ip}};
         if (json) fields.push_back({"verified", verified, true});
         fields.push_back({"message", run.end.message});

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "base/change_log.h"
-#include "base/text_escape.h"
 #include "base/text_field.h"
 #include "discovery/change_records.h"
 #include "tools/cli/cli_session.h"
@@ -96,16 +95,6 @@ int EndWithoutDevice(const char* command, ChangeEntry& entry, CommandReport& rep
     return report.End(kExitUnreachable, "no device",
                       "no " + device + " answered within " + SecondsText(searchSeconds) + " s",
                       true);
-}
-
-std::string Differing(const std::vector<ExpectedField>& fields) {
-    std::string text;
-    for (const ExpectedField& field : fields) {
-        if (field.now == field.wanted) continue;
-        if (!text.empty()) text += ' ';
-        text += std::string(field.name) + "=" + QuoteForLine(field.now);
-    }
-    return text;
 }
 
 namespace {

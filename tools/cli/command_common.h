@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/change_log.h"
+#include "configure/plan_checks.h"
 #include "tools/cli/arguments.h"
 #include "tools/cli/command_report.h"
 #include "tools/cli/commands.h"
@@ -60,15 +61,6 @@ std::optional<std::string> PasswordOrAsk(const char* command,
 // Takes ID, --user, --password (or ORVANE_PASSWORD), --interface, --seconds, --timeout,
 // --no-verify, --verify-seconds, --force, --plain-password and --json.
 DeviceCommandOptions TakeDeviceCommandOptions(Arguments& arguments);
-
-struct ExpectedField {
-    const char* name;
-    std::string now;     // what the device's record shows
-    std::string wanted;  // what the command asked for
-};
-// name=value (the value shown now) of every field that differs from its wanted value,
-// separated by blanks; empty when all agree.
-std::string Differing(const std::vector<ExpectedField>& fields);
 
 // What a device's record shows that differs from what the command asked for, as name=value
 // pairs; empty when the command shows.

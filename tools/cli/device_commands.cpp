@@ -25,11 +25,8 @@ DeviceCommand NetworkCommand(const std::optional<std::string>& ip,
             .check =
                 [=](const DeviceRecord& now) {
                     // With DHCP the address is the server's choice.
-                    if (dhcp) return Differing({{"dhcp", std::to_string(now.dhcp), "1"}});
-                    return Differing({{"ip", FieldText(now.ip), *ip},
-                                      {"mask", FieldText(now.mask), *mask},
-                                      {"gateway", FieldText(now.gateway), *gateway},
-                                      {"dhcp", std::to_string(now.dhcp), "0"}});
+                    if (dhcp) return DhcpDiffering(now);
+                    return FixedAddressDiffering(now, *ip, *mask, *gateway);
                 },
             .requested =
                 dhcp ? CameraSettings{.dhcp = true}
@@ -43,10 +40,7 @@ DeviceCommand NameCommand(const std::string& name) {
             .kind = SetDeviceName,
             .makePayload =
                 [sent](const DeviceRecord&) { return static_cast<const void*>(sent->c_str()); },
-            .check =
-                [sent](const DeviceRecord& now) {
-                    return Differing({{"name", FieldText(now.name), *sent}});
-                },
+            .check = [sent](const DeviceRecord& now) { return NameDiffering(now, *sent); },
             .requested = CameraSettings{.name = name}};
 }
 
@@ -61,9 +55,6 @@ DeviceCommand PortCommand(int port) {
             .kind = SetPort,
             .makePayload =
                 [field](const DeviceRecord&) { return static_cast<const void*>(field->text); },
-            .check =
-                [text](const DeviceRecord& now) {
-                    return Differing({{"port", FieldText(now.port), text}});
-                },
+            .check = [text](const DeviceRecord& now) { return PortDiffering(now, text); },
             .requested = CameraSettings{.port = text}};
 }

@@ -1,4 +1,4 @@
-#include "tools/cli/reply_matcher.h"
+#include "configure/reply_matcher.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,9 @@ CommandReply Reply(const char* id, int code, const char* name) {
     return reply;
 }
 
-// orvane-cli assign sends camera after camera on the same channels, which keep listening for
-// each command's replies: only the command in flight may count them.
+// A pass over many cameras (orvane-cli assign, the wizard's batch page) sends camera after
+// camera on the same channels, which keep listening for each command's replies: only the
+// command in flight may count them.
 TEST(ReplyMatcherTest, OnlyRepliesToTheCommandInFlightCount) {
     enum Action { kStart, kEnd, kReply };
     struct Step {

@@ -1,11 +1,12 @@
 #pragma once
-// Which command replies count for the command in flight. A channel keeps listening for a
-// command's replies after the program has moved on (the other channel's copy, a retry's, a
-// proven reply after a refusal), and the library hands a reply over without saying which of
-// the program's commands it answers, nor its kind: only the device's record tells who sent it.
-// So a reply counts only while a command is in flight, only from the device that command went
-// to, and not when it repeats a reply to an earlier command to that same device (a command is
-// sent only to change something, so its own reply differs from those before it).
+// Which command replies count for the command in flight (orvane-cli, the wizard's pass over
+// many cameras). A channel keeps listening for a command's replies after the program has moved
+// on (the other channel's copy, a retry's, a proven reply after a refusal), and the library
+// hands a reply over without saying which of the program's commands it answers, nor its kind:
+// only the device's record tells who sent it. So a reply counts only while a command is in
+// flight, only from the device that command went to, and not when it repeats a reply to an
+// earlier command to that same device (a command is sent only to change something, so its own
+// reply differs from those before it).
 
 #include <chrono>
 #include <optional>

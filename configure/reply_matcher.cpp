@@ -1,9 +1,9 @@
-#include "tools/cli/reply_matcher.h"
+#include "configure/reply_matcher.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tools/cli/record_format.h"
+#include "base/text_field.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void ReplyMatcher::End() {
 }
 
 bool ReplyMatcher::Take(const CommandReply& reply) {
-    if (!m_inFlight || RecordId(reply.record) != m_deviceId) return false;
+    if (!m_inFlight || FieldText(reply.record.id) != m_deviceId) return false;
     if (std::any_of(m_earlier.begin(), m_earlier.end(),
                     [&](const CommandReply& earlier) { return SameReply(earlier, reply); }))
         return false;
