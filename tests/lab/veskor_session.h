@@ -50,6 +50,10 @@ public:
 
     // A record of a camera found on either channel.
     std::optional<DeviceRecord> Record(const std::string& id);
+    // The channel itself, for code under test that sends on the session's channels.
+    VeskorHandle Handle(Channel channel) const {
+        return channel == Channel::Multicast ? multicast_ : broadcast_;
+    }
 
 private:
     static int32_t OnMulticastAnswer(int32_t, const char*, const void* record, void* context);
