@@ -1,14 +1,16 @@
 // The pass over many cameras with the real search library, device service and search at the
 // end, on the lab PC's channels: cameras moved and verified, a camera at its plan left alone,
-// a second pass that sends nothing, a silent camera that does not hold up the next, and a
-// refused account.
+// a second pass that sends nothing, a silent camera that does not hold up the next, a refused
+// account, and an ONVIF device alone (played by the lab's camsim at 10.77.3.3).
 #include "configure/batch_pass.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include "base/change_log.h"
 #include "base/text_field.h"
 #include "lab_fixture.h"
+#include "onvif/onvif_locate.h"
 
 using namespace labtest;
 using namespace std::chrono_literals;
@@ -46,6 +48,20 @@ protected:
              .verifyLimit = 8s},
             [&](std::size_t row, const BatchRowStatus& status) { end[row] = status; }, stop);
         return end;
+    }
+
+    // The ONVIF device alone that the lab's camsim plays beside its cameras, as WS-Discovery
+    // hears it at `host`.
+    static std::optional<OnvifDevice> HearOnvif(const std::string& host) {
+        const auto watches = OpenWatchesOnEveryAdapter();
+        for (int round = 0; round < 10; ++round) {
+            for (const auto& watch : watches) watch->Probe();
+            std::this_thread::sleep_for(500ms);
+            for (const auto& watch : watches)
+                for (const OnvifDevice& device : watch->Devices())
+                    if (device.host == host) return device;
+        }
+        return std::nullopt;
     }
 
     static std::size_t EntriesOf(const std::string& batch) {
@@ -108,6 +124,34 @@ TEST_F(LabBatchPass, AWrongPasswordIsRefusedAndChangesNothing) {
     const auto now = SearchAgain(camera.id);
     ASSERT_TRUE(now);
     EXPECT_EQ(FieldText(now->ip), FieldText(before.ip));
+}
+
+TEST_F(LabBatchPass, AnOnvifDeviceTakesItsPlanThroughItsDeviceService) {
+    const auto device = HearOnvif("10.77.3.3");
+    ASSERT_TRUE(device) << "the ONVIF device was not heard";
+    PlannedSetting plan = {.id = device->endpoint,
+                           .currentIp = device->host,
+                           .ip = "10.77.5.6",
+                           .mask = "255.255.0.0",
+                           .gateway = "",
+                           .port = "",
+                           .name = "Halle 6"};
+    auto end = Run({{.setting = plan, .onvif = *device}}, "ruvok", "lab5");
+    EXPECT_EQ(end[0].state, BatchRowState::kRejected) << "its gateway cannot be removed";
+    EXPECT_EQ(EntriesOf("lab5"), 0u);
+
+    plan.gateway = "10.77.0.1";
+    end = Run({{.setting = plan, .onvif = *device}}, "ruvok", "lab6");
+    EXPECT_EQ(end[0].state, BatchRowState::kVerified) << end[0].detail;
+    ASSERT_EQ(EntriesOf("lab6"), 1u);
+    const ChangeEntry entry = ReadChangeLog(ChangeLogPath()).back();
+    EXPECT_EQ(entry.source, "onvif");
+    EXPECT_EQ(entry.confirmedBy, "verify");
+
+    const auto moved = HearOnvif("10.77.5.6");
+    ASSERT_TRUE(moved);
+    end = Run({{.setting = plan, .onvif = *moved}}, "ruvok", "lab7");
+    EXPECT_EQ(end[0].state, BatchRowState::kUnchanged) << end[0].detail;
 }
 
 }  // namespace
