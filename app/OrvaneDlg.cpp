@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "base/sockets.h"
 #include "base/text_field.h"
+#include "configure/DlgBatchAssign.h"
 #include "configure/DlgModifyIP.h"
 #include "configure/DlgWIFISettings.h"
 #include "controls/xSkinButton.h"
@@ -23,6 +24,7 @@
 #include "net/icmp_echo.h"
 #include "net/system_sources.h"
 #include "onvif/onvif_locate.h"
+#include "pages/BatchComplete.h"
 #include "pages/CompleteInstall.h"
 #include "pages/DlgShowInfo.h"
 #include "pages/wizard_page.h"
@@ -124,6 +126,12 @@ WizardPageFactory StandardWizardPages() {
                     });
             case kWifiPage:
                 return new DlgWIFISettings(parent);
+            case kBatchPage:
+                return new CDlgBatchAssign(parent);
+            case kBatchCompletionPage:
+                return new CBatchComplete(parent, [](const std::string& address, uint16_t port) {
+                    return GetIcmpEcho().TryConnect(address.c_str(), port);
+                });
             default:
                 return nullptr;
         }
@@ -205,6 +213,8 @@ void COrvaneDlg::OnInitDialog() {
     m_pSettingsPage = dynamic_cast<ISettingsPage*>(m_pages[kSettingsPage]);
     m_pCompletionPage = dynamic_cast<ICompletionPage*>(m_pages[kCompletionPage]);
     m_pWifiPage = dynamic_cast<IWifiPage*>(m_pages[kWifiPage]);
+    m_pBatchPage = dynamic_cast<IBatchPage*>(m_pages[kBatchPage]);
+    m_pBatchCompletionPage = dynamic_cast<IBatchCompletionPage*>(m_pages[kBatchCompletionPage]);
     ShowPage(kWelcomePage);
     g_nBackPage = 0;
     g_nNextPage = 1;
@@ -286,12 +296,15 @@ void COrvaneDlg::OnNext() {
         HidePage(0);
         m_btnBack->setEnabled(true);
     } else if (g_nNextPage == 2) {
-        if (m_pSearchPage && !m_pSearchPage->MayGoToSettings()) return;
-        ShowPage(2);
-        CopyChannelsToSettingsPage();
-        g_nNextPage = 3;
-        g_nBackPage = 1;
-        HidePage(1);
+        LeaveDeviceList();
+    } else if (g_nNextPage == kBatchPage) {
+        m_pBatchPage->m_hBroadcastChannel = m_pSearchPage->m_hBroadcastChannel.load();
+        m_pBatchPage->m_hMulticastChannel = m_pSearchPage->m_hMulticastChannel.load();
+        if (!m_pBatchPage->StartPass()) return;
+        // The pass runs on the page until it ends or is stopped there.
+        m_bBatchRunning = true;
+        m_btnBack->setEnabled(false);
+        m_btnNext->setEnabled(false);
     } else if (g_nNextPage == 3) {
         CopyChannelsToSettingsPage();
         // In flight from before the page sends: its answer may come while the page still asks.
@@ -308,9 +321,49 @@ void COrvaneDlg::OnNext() {
     }
 }
 
+void COrvaneDlg::LeaveDeviceList() {
+    std::vector<ChosenDevice> chosen;
+    if (m_pSearchPage) chosen = m_pSearchPage->ChosenDevices();
+    if (chosen.size() > 1 && m_pBatchPage) {
+        m_pBatchPage->SetChosen(std::move(chosen), m_pSearchPage->ListedAddresses());
+        ShowPage(kBatchPage);
+        g_nNextPage = kBatchPage;
+        g_nBackPage = 1;
+        HidePage(1);
+        return;
+    }
+    if (m_pSearchPage && !m_pSearchPage->MayGoToSettings()) return;
+    ShowPage(2);
+    CopyChannelsToSettingsPage();
+    g_nNextPage = 3;
+    g_nBackPage = 1;
+    HidePage(1);
+}
+
+void COrvaneDlg::BatchPassEnded(std::vector<BatchCameraOutcome> outcomes) {
+    m_bBatchRunning = false;
+    if (!m_pages[0]) return;
+    if (m_pBatchCompletionPage) m_pBatchCompletionPage->SetOutcomes(std::move(outcomes));
+    ShowPage(kBatchCompletionPage);
+    HidePage(kBatchPage);
+    m_btnCancel->setText(Translated("Finish"));
+    g_nBackPage = kBatchPage;
+    g_nNextPage = 0;
+    m_btnBack->setEnabled(true);
+    m_btnNext->setEnabled(false);
+}
+
 void COrvaneDlg::OnBack() {
     if (!m_pages[0]) return;
-    if (g_nBackPage == 2) {
+    if (g_nBackPage == kBatchPage) {
+        // Back to the pass's settings: Next runs it again, skipping the cameras already done.
+        g_nNextPage = kBatchPage;
+        ShowPage(kBatchPage);
+        m_btnCancel->setText(Translated("Cancel"));
+        HidePage(kBatchCompletionPage);
+        g_nBackPage = 1;
+        m_btnNext->setEnabled(true);
+    } else if (g_nBackPage == 2) {
         g_nNextPage = 3;
         ShowPage(2);
         m_btnCancel->setText(Translated("Cancel"));
@@ -318,9 +371,10 @@ void COrvaneDlg::OnBack() {
         g_nBackPage = 1;
         m_btnNext->setEnabled(true);
     } else if (g_nBackPage == 1) {
+        const int leaving = m_nShownPage;
         g_nNextPage = 2;
         ShowPage(1);
-        HidePage(2);
+        HidePage(leaving);
         g_nBackPage = 0;
     } else if (g_nBackPage == 0) {
         g_nNextPage = 1;
@@ -351,11 +405,16 @@ void COrvaneDlg::OnCancel() {
 bool COrvaneDlg::MayQuit() {
     if (!m_pages[0]) return true;
     const char* question = nullptr;
-    if (m_bCommandInFlight)
+    if (m_bBatchRunning)
+        question = TextKey(
+            "The wizard is giving cameras their new settings. Quit after the camera in "
+            "progress? The cameras after it keep their settings.");
+    else if (m_bCommandInFlight)
         question = TextKey(
             "The camera has not answered the new settings yet. It may still take them, but the "
             "wizard will no longer check where it went. Quit the wizard?");
-    else if (m_nShownPage != kWelcomePage && m_nShownPage != kCompletionPage)
+    else if (m_nShownPage != kWelcomePage && m_nShownPage != kCompletionPage &&
+             m_nShownPage != kBatchCompletionPage)
         question = TextKey("Quit the wizard?");
     return !question || ShowMessageBox(this, LookupText(question), LookupText(m_strTitle),
                                        MessageBoxButtons::OkCancel) == kMessageBoxOk;

@@ -61,6 +61,7 @@ public:
 
     void ShowWifiPage(bool show) override;
     void ForwardApplyResult(const ApplyOutcome& outcome) override;
+    void BatchPassEnded(std::vector<BatchCameraOutcome> outcomes) override;
     int GetDisplayScalePercent() const override;
     void EnableNext(bool enable) override;
 
@@ -105,6 +106,9 @@ private:
     // where the page put it itself), else on Next.
     void FocusPage(int index);
     void CopyChannelsToSettingsPage();
+    // Next on the device list page: the settings page for one chosen device, the batch page
+    // for several.
+    void LeaveDeviceList();
     void OnDestroy();
     QRect CaptionRect() const;
 
@@ -113,6 +117,8 @@ private:
     ISettingsPage* m_pSettingsPage = nullptr;
     ICompletionPage* m_pCompletionPage = nullptr;
     IWifiPage* m_pWifiPage = nullptr;
+    IBatchPage* m_pBatchPage = nullptr;
+    IBatchCompletionPage* m_pBatchCompletionPage = nullptr;
 
     QWidget* m_client = nullptr;  // the client area: the window less caption and borders
     CxSkinButton* m_btnBack = nullptr;
@@ -129,6 +135,8 @@ private:
     // Between sending new settings and the camera's answer; written on the thread that
     // delivers command replies.
     std::atomic<bool> m_bCommandInFlight{false};
+    // From the start of a batch pass until its end.
+    bool m_bBatchRunning = false;
 
     // Dragging the caption where the platform moves no windows itself.
     bool m_bDragging = false;

@@ -103,11 +103,7 @@ DlgWIFISettings::DlgWIFISettings(QWidget* parent)
     : DlgWIFISettings(parent, SystemWifiPageServices()) {}
 
 DlgWIFISettings::DlgWIFISettings(QWidget* parent, WifiPageServices services)
-    : CWizardPage(parent, kTemplateId, kLayout,
-                  [](const ControlTemplate& control, QWidget* parent) -> QWidget* {
-                      return control.kind == ControlKind::ListView ? new CMyListCtrl(parent)
-                                                                   : nullptr;
-                  }),
+    : CWizardPage(parent, kTemplateId, kLayout, ListControls),
       m_services(std::move(services)),
       m_pFrame(FindWizardFrame(this)),
       m_list(qobject_cast<CMyListCtrl*>(ControlById(this, kNetworkList))) {

@@ -60,19 +60,6 @@ SettingsPageServices SystemSettingsPageServices() {
     };
 }
 
-OccupancyEcho OccupancyEchoOf(const SettingsPageServices& services) {
-    return [isAddressUsable = services.isAddressUsable](const std::vector<std::string>& addresses,
-                                                        const std::string& mask) {
-        std::vector<std::string> occupied;
-        for (const std::string& address : addresses) {
-            int answered = 0;
-            isAddressUsable(address.c_str(), mask.c_str(), &answered);
-            if (answered) occupied.push_back(address);
-        }
-        return occupied;
-    };
-}
-
 bool SendOnBothChannels(const SettingsPageServices& services, VeskorHandle broadcast,
                         VeskorHandle multicast, const DeviceTarget& target, int32_t kind,
                         const void* payload, int pauseMs) {

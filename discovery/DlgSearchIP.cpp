@@ -180,11 +180,7 @@ CDlgSearchIP::CDlgSearchIP(QWidget* parent)
 }
 
 CDlgSearchIP::CDlgSearchIP(QWidget* parent, SearchLibrary& library, const AdapterSource& adapters)
-    : CWizardPage(parent, kTemplateId, kLayout,
-                  [](const ControlTemplate& control, QWidget* parent) -> QWidget* {
-                      return control.kind == ControlKind::ListView ? new CMyListCtrl(parent)
-                                                                   : nullptr;
-                  }),
+    : CWizardPage(parent, kTemplateId, kLayout, ListControls),
       m_search(library, *this),
       m_table(*this),
       m_pFrame(FindWizardFrame(this)) {

@@ -24,7 +24,9 @@ enum WizardPageIndex {
     kSettingsPage = 2,
     kCompletionPage = 3,
     kWifiPage = 4,
-    kWizardPageCount = 5,
+    kBatchPage = 5,            // new settings for several cameras in one pass
+    kBatchCompletionPage = 6,  // every camera of the pass with its outcome
+    kWizardPageCount = 7,
 };
 
 // Every page may have destroy handling: the frame runs it for all pages in index order at its
@@ -98,6 +100,36 @@ public:
     virtual void ClearNetworkList() = 0;
 };
 
+// One camera's outcome at the end of a batch pass, as the batch completion page lists it.
+struct BatchCameraOutcome {
+    std::string name{}, id{};
+    std::string address{};  // its planned address when done, else where it was last seen
+    int port = 0;           // its web port there
+    bool done = false;      // it shows its planned settings: its web page is worth a link
+    std::string outcome{};  // translated: the row's state and its detail
+};
+
+// Batch page (index 5): new settings for the devices chosen on the device list page. The frame
+// fills the channels before it calls StartPass.
+class IBatchPage : public virtual IWizardPage {
+public:
+    VeskorHandle m_hBroadcastChannel = nullptr;
+    VeskorHandle m_hMulticastChannel = nullptr;
+    // The devices to change, in the list's order, and every address the list shows (none of
+    // which a plan gives away). Called each time the page is entered from the device list.
+    virtual void SetChosen(std::vector<ChosenDevice> chosen,
+                           std::vector<std::string> listedAddresses) = 0;
+    // Checks the entries, asks for confirmation and starts the pass: true when it started (the
+    // page tells the frame its end through BatchPassEnded); false keeps the user here.
+    virtual bool StartPass() = 0;
+};
+
+// Batch completion page (index 6).
+class IBatchCompletionPage : public virtual IWizardPage {
+public:
+    virtual void SetOutcomes(std::vector<BatchCameraOutcome> outcomes) = 0;
+};
+
 class CWizardFrame : public QDialog {
 public:
     using QDialog::QDialog;
@@ -116,6 +148,9 @@ public:
     virtual void ShowWifiPage(bool show) = 0;
     // Hands where a settings change stands to the completion page.
     virtual void ForwardApplyResult(const ApplyOutcome& outcome) = 0;
+    // A batch pass has ended (run through, or stopped): the batch completion page lists it.
+    // On the user-interface thread.
+    virtual void BatchPassEnded(std::vector<BatchCameraOutcome> /*outcomes*/) {}
     // 100, or on a screen wider than 1920 pixels the horizontal dots per inch / 96 * 100.
     virtual int GetDisplayScalePercent() const = 0;
     // Enables or disables the Next button; the device list page keeps it disabled until the

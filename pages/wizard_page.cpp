@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "controls/MyListCtrl.h"
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
 #include "controls/xSkinButton.h"
@@ -25,6 +26,10 @@ ControlFactory SkinnedControls(ControlFactory pageFactory) {
                 return nullptr;
         }
     };
+}
+
+QWidget* ListControls(const ControlTemplate& control, QWidget* parent) {
+    return control.kind == ControlKind::ListView ? new CMyListCtrl(parent) : nullptr;
 }
 
 void StyleGroupBox(CXPGroupBox* groupBox) {

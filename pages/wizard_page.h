@@ -29,6 +29,9 @@ struct LayoutEntry {
 // CMyStatic, push buttons CxSkinButton; `pageFactory`, when given, is asked first.
 ControlFactory SkinnedControls(ControlFactory pageFactory = {});
 
+// A page factory for SkinnedControls: the template's report lists become CMyListCtrl.
+QWidget* ListControls(const ControlTemplate& control, QWidget* parent);
+
 // The dark look of a page's group box: frame 69, title 153, backgrounds 41 (grey levels), bold.
 void StyleGroupBox(CXPGroupBox* groupBox);
 

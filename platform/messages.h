@@ -19,6 +19,11 @@ inline constexpr QEvent::Type WM_APPLY_RESULT = static_cast<QEvent::Type>(0x04C8
 inline constexpr QEvent::Type WM_WIFI_CHECK_DONE = static_cast<QEvent::Type>(0x0BD0);
 // What the settings page's worker learnt from an ONVIF device (read or apply).
 inline constexpr QEvent::Type WM_ONVIF_RESULT = static_cast<QEvent::Type>(0x04C9);
+// A batch pass's worker: one row's new state, and the pass's end.
+inline constexpr QEvent::Type WM_BATCH_ROW = static_cast<QEvent::Type>(0x04CA);
+inline constexpr QEvent::Type WM_BATCH_END = static_cast<QEvent::Type>(0x04CB);
+// The batch completion page's worker: whether a camera's web page answered.
+inline constexpr QEvent::Type WM_WEB_CHECKED = static_cast<QEvent::Type>(0x04CC);
 
 class PrivateMessageEvent : public QEvent {
 public:

@@ -105,6 +105,45 @@ constexpr ControlTemplate kCompletion[] = {
     {1009, K::ProgressBar, "Progress1", kVis | S::kBorder, 127, 83, 104, 12},
 };
 
+// 136: the batch page: new settings for several cameras in one pass.
+constexpr ControlTemplate kBatch[] = {
+    {1100, K::GroupBox, "", kVis, 8, 2, 355, 82},
+    {1101, K::StaticText, "Start address", kVis, 16, 14, 50, 8},
+    {1102, K::Edit, "", kInputEdit, 70, 12, 90, 12},
+    {1103, K::StaticText, "Netmask", kVis, 16, 29, 50, 8},
+    {1104, K::Edit, "", kInputEdit, 70, 27, 90, 12},
+    {1105, K::StaticText, "Gateway", kVis, 16, 44, 50, 8},
+    {1106, K::Edit, "", kInputEdit, 70, 42, 90, 12},
+    {1107, K::StaticText, "Port", kVis, 16, 59, 50, 8},
+    {1108, K::Edit, "", kInputEdit, 70, 57, 90, 12},
+    {1109, K::StaticText, "Name", kVis, 180, 14, 50, 8},
+    {1110, K::Edit, "", kInputEdit, 235, 12, 118, 12},
+    {1111, K::StaticText, "First number", kVis, 180, 29, 50, 8},
+    {1112, K::Edit, "", kInputEdit, 235, 27, 40, 12},
+    {1113, K::StaticText, "User", kVis, 180, 44, 50, 8},
+    {1114, K::Edit, "", kInputEdit, 235, 42, 118, 12},
+    {1115, K::StaticText, "Password", kVis, 180, 59, 50, 8},
+    {1116, K::Edit, "", kInputEdit | S::kPassword, 235, 57, 118, 12},
+    {1117, K::StaticText,
+     "An empty port or name keeps each camera's own; {n} in the name is the camera's number.", kVis,
+     16, 72, 337, 8},
+    {1118, K::ListView, "", kVis | S::kBorder, 8, 88, 355, 98},
+    {1119, K::StaticText, "", kVis, 10, 190, 290, 18},
+    {1120, K::PushButton, "Stop", kVis, 308, 190, 50, 14},
+};
+
+// 137: the batch completion page.
+constexpr ControlTemplate kBatchCompletion[] = {
+    {1130, K::GroupBox, "", kVis, 8, 2, 355, 190},
+    {1131, K::StaticText, "", kVis, 16, 10, 335, 10},
+    {1132, K::ListView, "", kVis | S::kBorder, 16, 24, 339, 128},
+    {1133, K::PushButton, "Open web page", kVis, 16, 158, 70, 14},
+    {1134, K::StaticText,
+     "Back returns to the pass: Next runs it again and skips the cameras already at their "
+     "settings. Finish ends the wizard.",
+     kVis, 94, 157, 261, 26},
+};
+
 // 151: the WiFi settings page.
 constexpr uint32_t kLabel = kVis | S::kAlignRight;
 constexpr ControlTemplate kWifi[] = {
@@ -137,6 +176,8 @@ constexpr std::array kTemplates = {
     DialogTemplate{131, 371, 220, "System", 9, "", D::kChild, kNetworkSettings},
     DialogTemplate{135, 371, 220, "MS Shell Dlg", 9, "", D::kChild, kCompletion},
     DialogTemplate{151, 371, 219, "System", 10, "", D::kChild | D::kBorder, kWifi},
+    DialogTemplate{136, 371, 220, "System", 9, "", D::kChild, kBatch},
+    DialogTemplate{137, 371, 220, "System", 9, "", D::kChild, kBatchCompletion},
 };
 
 }  // namespace

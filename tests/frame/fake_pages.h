@@ -37,7 +37,34 @@ class FakeDeviceListPage : public FakePage<IDeviceListPage> {
 public:
     using FakePage::FakePage;
     bool MayGoToSettings() override { return m_bMayGo; }
+    std::vector<ChosenDevice> ChosenDevices() override { return m_chosen; }
+    std::vector<std::string> ListedAddresses() override { return {"10.77.0.5"}; }
     bool m_bMayGo = true;
+    std::vector<ChosenDevice> m_chosen;
+};
+
+class FakeBatchPage : public FakePage<IBatchPage> {
+public:
+    using FakePage::FakePage;
+    // "SetChosen COUNT LISTED"
+    void SetChosen(std::vector<ChosenDevice> chosen, std::vector<std::string> listed) override {
+        Record("SetChosen " + std::to_string(chosen.size()) + " " +
+               (listed.empty() ? "" : listed.front()));
+    }
+    bool StartPass() override {
+        Record("StartPass");
+        return m_bStarts;
+    }
+    bool m_bStarts = true;
+};
+
+class FakeBatchCompletionPage : public FakePage<IBatchCompletionPage> {
+public:
+    using FakePage::FakePage;
+    // "SetOutcomes COUNT"
+    void SetOutcomes(std::vector<BatchCameraOutcome> outcomes) override {
+        Record("SetOutcomes " + std::to_string(outcomes.size()));
+    }
 };
 
 class FakeSettingsPage : public FakePage<ISettingsPage> {
@@ -84,6 +111,10 @@ inline FrameServices FakeServices(CallLog& log, std::string scale = "100") {
                 return new FakeCompletionPage(parent, index, log);
             case kWifiPage:
                 return new FakeWifiPage(parent, index, log);
+            case kBatchPage:
+                return new FakeBatchPage(parent, index, log);
+            case kBatchCompletionPage:
+                return new FakeBatchCompletionPage(parent, index, log);
             default:
                 return new FakePage<IWizardPage>(parent, index, log);
         }

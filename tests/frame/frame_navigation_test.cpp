@@ -193,6 +193,55 @@ private slots:
         QCOMPARE(ShownPage(frame), int{kSettingsPage});
     }
 
+    // Several devices chosen: Next leads to the batch page, whose pass keeps Back and Next
+    // until it ends on the batch completion page; Back from there returns to the batch page.
+    void severalChosenDevicesGoThroughTheBatchPages() {
+        CallLog log;
+        MessageBoxRecorder boxes(kMessageBoxCancel);
+        COrvaneDlg frame(FakeServices(log));
+        frame.show();
+        UserClick(Button(frame, 1001));  // on the device list page
+        auto* list = static_cast<FakeDeviceListPage*>(frame.Page(kDeviceListPage));
+        auto* batch = static_cast<FakeBatchPage*>(frame.Page(kBatchPage));
+        list->m_chosen.resize(2);
+        log.clear();
+        UserClick(Button(frame, 1001));
+        QCOMPARE(ShownPage(frame), int{kBatchPage});
+        QCOMPARE(log, CallLog{"SetChosen 2 10.77.0.5 5"});
+
+        // A pass that does not start (the user cancelled its confirmation) keeps the page.
+        batch->m_bStarts = false;
+        UserClick(Button(frame, 1001));
+        QCOMPARE(ShownPage(frame), int{kBatchPage});
+        QVERIFY(Button(frame, 1001)->isEnabled());
+        batch->m_bStarts = true;
+        UserClick(Button(frame, 1001));
+        QVERIFY(!Button(frame, 1000)->isEnabled());
+        QVERIFY(!Button(frame, 1001)->isEnabled());
+        // Quitting while it runs asks first; the answer here is Cancel.
+        UserClick(Button(frame, 1002));
+        QCOMPARE(boxes.Boxes().size(), 1u);
+        QVERIFY(frame.isVisible());
+
+        log.clear();
+        frame.BatchPassEnded(std::vector<BatchCameraOutcome>(2));
+        QCOMPARE(log, CallLog{"SetOutcomes 2 6"});
+        QCOMPARE(ShownPage(frame), int{kBatchCompletionPage});
+        QCOMPARE(Button(frame, 1002)->property("text").toString(), QString("Fertig"));
+        QVERIFY(Button(frame, 1000)->isEnabled());
+        QVERIFY(!Button(frame, 1001)->isEnabled());
+
+        UserClick(Button(frame, 1000));
+        QCOMPARE(ShownPage(frame), int{kBatchPage});
+        QVERIFY(Button(frame, 1001)->isEnabled());
+        UserClick(Button(frame, 1000));
+        QCOMPARE(ShownPage(frame), int{kDeviceListPage});
+        // One device chosen: the road of a single camera, as before.
+        list->m_chosen.resize(1);
+        UserClick(Button(frame, 1001));
+        QCOMPARE(ShownPage(frame), int{kSettingsPage});
+    }
+
     void enterGoesOnAndEscapeCancels() {
         CallLog log;
         MessageBoxRecorder boxes(kMessageBoxCancel);

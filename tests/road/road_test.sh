@@ -24,6 +24,11 @@
 #   onvif           an ONVIF device that does not answer our search: its settings read from its
 #                   device service (WiFi off), the suggestion applied through it; a WS-Discovery
 #                   search sees the same endpoint at the new address
+#   batch           twenty-one cameras out of the box on one factory address, one of them with
+#                   another password: chosen with a click and Shift+End, the batch page's plan
+#                   from a typed start address and name pattern, the confirmation with the
+#                   count; the completion page lists 20 done and the one refused, and a search
+#                   sees the twenty at their planned addresses and names, the other unchanged
 # Needs root (network namespaces); exits 77 (skipped) without it.
 set -uo pipefail
 case_name=${1:?case} bin=${2:?bin dir}
@@ -405,6 +410,49 @@ assert (entry["confirmed"] or {}).get("by") == "completion-page", entry
   done
 }
 
+case_batch() {
+  road_wait_page 0
+  road_click 1001
+  road_wait_page 1
+  every_row() { [[ $(road_awk '$1 == "row" && $2 == 1004' | wc -l) -eq 22 ]]; }
+  road_wait "the lab's camera and the 21 out of the box in the list" every_row
+  # The rows are in address order: the lab's camera first, then the 21 on the factory address.
+  road_click_row 1004 192.168.1.168
+  road_key shift+End
+  road_wait_enabled 1001 1
+  road_click 1001
+  road_wait_page 5
+  road_type 1102 10.77.5.1
+  road_type 1110 "Site {n}"
+  road_click 1001
+  road_wait_box_like '^Send the new network settings to 21 cameras\?'
+  road_box_click OK
+  road_wait_page 6
+  road_wait_text 1131 "20 of 21 cameras have their new settings."
+  local found
+  found=$(road_in_pc "$ROAD_BIN/orvane-cli" search --json --interface eth0)
+  python3 - "$found" <<'PY' || road_fail "the cameras after the pass: $found"
+import json, sys
+seen = {r["id"]: r for r in map(json.loads, sys.argv[1].splitlines())}
+moved = [seen[f"B{i:02d}"] for i in range(1, 21)]
+addresses = {r["ip"] for r in moved}
+assert len(addresses) == 20 and all(a.startswith("10.77.5.") for a in addresses), addresses
+names = {r["name"] for r in moved}
+assert len(names) == 20 and all(n.startswith("Site ") for n in names), names
+assert seen["B21"]["ip"] == "192.168.1.168", seen["B21"]
+PY
+  # Each row: camera, id, address, outcome, web page (the list scrolls: rows out of view too).
+  completion_rows() {
+    road_awk '$1 == "row" && $2 == 1132 { print unesc($10) "\t" unesc($12) "\t" unesc($13) }'
+  }
+  twenty_links() {
+    [[ $(completion_rows | grep -c $'\tDone and verified\thttp://10\.77\.5\.') -eq 20 ]]
+  }
+  road_wait "twenty web pages checked" twenty_links
+  completion_rows | grep -q $'^B21\tRefused: wrong user or password\t$' ||
+    road_fail "the refused camera's row: $(completion_rows)"
+}
+
 declare -F "case_$case_name" >/dev/null || { echo "no case $case_name" >&2; exit 2; }
 lab_options=(--cameras 1 --foreign 1 --no-gateway)
 [[ $case_name == no_reply ]] && lab_options+=(--camsim-args "--reply-delay 8000")
@@ -413,6 +461,16 @@ lab_options=(--cameras 1 --foreign 1 --no-gateway)
 [[ $case_name == wifi ]] && lab_options=(--cameras 1 --no-gateway --camsim-args "$wifi_camsim_args")
 [[ $case_name == wifi_errors ]] && lab_options=(--cameras 2 --foreign 1 --no-gateway)
 [[ $case_name == onvif ]] && lab_options=(--cameras 1 --no-gateway)
+if [[ $case_name == batch ]]; then
+  factory=()
+  for i in $(seq 1 21); do
+    keys=$(printf 'id=B%02d,name=Box%d,ip=192.168.1.168,mask=255.255.255.0,mac=02:0B:00:00:00:%02X,port=%d' \
+      "$i" "$i" "$i" $((8000 + i)))
+    ((i == 21)) && keys+=",password=other"
+    factory+=(--camera "$keys")
+  done
+  lab_options=(--cameras 1 --no-gateway --camsim-args "${factory[*]}")
+fi
 road_start "$bin" "${lab_options[@]}"
 start=$SECONDS
 "case_$case_name"
