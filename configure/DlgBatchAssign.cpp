@@ -340,19 +340,7 @@ bool CDlgBatchAssign::StartPass() {
         return false;
     }
     // Addresses that answer an echo now are held by devices the list did not show.
-    const SettingsPageServices& commands = m_services.pass.commands;
-    const BatchPlan plan = PlanAroundOccupied(
-        Request(), [&](const std::vector<std::string>& addresses, const std::string& mask) {
-            std::vector<std::string> answering;
-            for (const std::string& ip : addresses) {
-                int occupied = 0;
-                commands.isAddressUsable(ip.c_str(), mask.c_str(), &occupied);
-                // Without echoes nothing answers: the list's addresses are all that is known.
-                if (occupied != 0 && commands.lastEchoError() == EchoError::kNone)
-                    answering.push_back(ip);
-            }
-            return answering;
-        });
+    const BatchPlan plan = PlanAroundOccupied(Request(), OccupancyEchoOf(m_services.pass.commands));
     if (!plan.refusal.empty()) {
         box(Sentence(plan.refusal), MessageBoxButtons::Ok);
         MarkField(kStart);

@@ -41,9 +41,9 @@ struct BatchRowStatus {
 
 // One camera of the pass.
 struct BatchTarget {
-    PlannedSetting setting{};
-    DeviceRecord before{};  // our camera as the search saw it: the commands' target
-    OnvifDevice onvif{};    // an ONVIF device alone (non-empty endpoint): its device service
+    PlannedSetting setting{};  // its id: our camera's id, or the ONVIF device's endpoint
+    DeviceRecord before{};     // our camera as the search saw it: the commands' target
+    OnvifDevice onvif{};       // an ONVIF device alone (non-empty endpoint): its device service
 };
 
 struct BatchPassServices {

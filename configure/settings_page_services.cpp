@@ -60,6 +60,21 @@ SettingsPageServices SystemSettingsPageServices() {
     };
 }
 
+OccupancyEcho OccupancyEchoOf(const SettingsPageServices& services) {
+    return [isAddressUsable = services.isAddressUsable, lastEchoError = services.lastEchoError](
+               const std::vector<std::string>& addresses, const std::string& mask) {
+        std::vector<std::string> occupied;
+        for (const std::string& address : addresses) {
+            int answered = 0;
+            isAddressUsable(address.c_str(), mask.c_str(), &answered);
+            // An echo that could not be sent counts as an answer there; it says nothing of the
+            // address, so only the search's addresses are known to be in use.
+            if (answered && lastEchoError() == EchoError::kNone) occupied.push_back(address);
+        }
+        return occupied;
+    };
+}
+
 bool SendOnBothChannels(const SettingsPageServices& services, VeskorHandle broadcast,
                         VeskorHandle multicast, const DeviceTarget& target, int32_t kind,
                         const void* payload, int pauseMs) {

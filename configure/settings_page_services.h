@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/change_log.h"
+#include "configure/batch_plan.h"
 #include "discovery/device_search.h"
 #include "net/network_sources.h"
 #include "onvif/device_settings.h"
@@ -59,6 +60,10 @@ struct SettingsPageServices {
 
 // The real search library and the process-wide network service (GetIcmpEcho()).
 SettingsPageServices SystemSettingsPageServices();
+
+// The occupancy check of a batch plan (PlanAroundOccupied) through `services`' address check:
+// the addresses that answered an echo (none while no echo can be sent).
+OccupancyEcho OccupancyEchoOf(const SettingsPageServices& services);
 
 // Sends a command on the broadcast channel and, `pauseMs` later, on the multicast one, as the
 // network settings page does; true when either channel took it.

@@ -2,6 +2,7 @@
 // plan is refused and why.
 
 #include "configure/batch_plan.h"
+#include "configure/settings_page_services.h"
 
 #include <gtest/gtest.h>
 
@@ -283,3 +284,25 @@ TEST(BatchPlan, SuggestsTheFirstFreeRunOnThePcSubnet) {
 }
 
 }  // namespace
+
+// Where no echo can be sent, every address seems to answer: the settings services' occupancy
+// check then takes none of them as held, and the plan is made from the search's addresses.
+TEST(BatchPlan, OccupancyCheckWithoutEchoesHoldsNothing) {
+    for (const EchoError error : {EchoError::kNone, EchoError::kNotInPingGroups}) {
+        SettingsPageServices services;
+        services.isAddressUsable = [](const char* ip, const char*, int* occupied) {
+            *occupied = std::string(ip) == "10.0.0.21" ? 1 : 0;
+            return *occupied ? 0 : 1;
+        };
+        services.lastEchoError = [error] { return error; };
+        const BatchPlan plan =
+            PlanAroundOccupied({.cameras = {{"A", "10.0.0.99"}, {"B", "10.0.0.98"}},
+                                .start = "10.0.0.20",
+                                .mask = "255.255.255.0"},
+                               OccupancyEchoOf(services));
+        const std::vector<std::string> expected =
+            error == EchoError::kNone ? std::vector<std::string>{"10.0.0.20", "10.0.0.22"}
+                                      : std::vector<std::string>{"10.0.0.20", "10.0.0.21"};
+        EXPECT_EQ(Addresses(plan), expected) << static_cast<int>(error);
+    }
+}

@@ -19,9 +19,9 @@
 #include "configure/batch_plan.h"
 #include "configure/plan_checks.h"
 #include "configure/plan_file.h"
+#include "configure/settings_page_services.h"
 #include "discovery/change_records.h"
 #include "discovery/device_flags.h"
-#include "net/address_checks.h"
 #include "net/echo_permission.h"
 #include "net/system_sources.h"
 #include "tools/cli/cli_session.h"
@@ -63,13 +63,9 @@ void PrintFields(const std::vector<OutputField>& fields, bool json) {
 // The planned addresses that answer an echo now: taken by a device the search did not see.
 std::vector<std::string> Occupied(const std::vector<std::string>& addresses,
                                   const std::string& mask) {
-    CIcmpEcho& echo = GetIcmpEcho();
-    std::vector<std::string> occupied;
-    for (const std::string& address : addresses) {
-        int answered = 0;
-        IsAddressUsable(echo, address.c_str(), mask.c_str(), &answered);
-        if (answered) occupied.push_back(address);
-    }
+    const std::vector<std::string> occupied =
+        OccupancyEchoOf(SystemSettingsPageServices())(addresses, mask);
+    const CIcmpEcho& echo = GetIcmpEcho();
     if (echo.LastEchoError() != EchoError::kNone) {
         std::fprintf(
             stderr, "orvane-cli assign: addresses in use are known only from the search: %s\n",
