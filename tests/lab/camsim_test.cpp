@@ -19,6 +19,7 @@
 #include "http_request.h"
 #include "key_values.h"
 #include "lab_env.h"
+#include "link_crowd.h"
 #include "sim_options.h"
 #include "web_server.h"
 
@@ -156,6 +157,45 @@ TEST(CamsimAnswerSchedule, SpreadsAnswersWithinTheWindowAndAPendingOneCoversItsC
     EXPECT_FALSE(schedule.Next());
     EXPECT_FALSE(schedule.Pending(7, 0));
     EXPECT_TRUE(schedule.Plan(7, 0, start + window, window));
+}
+
+// A camera spreads its answers once it knows of 64 devices on its link, itself included: its
+// own process's cameras that have sent something and the other devices it heard.
+TEST(CamsimLinkCrowd, TheWindowGrowsWithTheDevicesHeard) {
+    using std::chrono::microseconds;
+    struct Case {
+        const char* name;
+        size_t ownSent;  // cameras 1 ... ownSent of this process have sent something
+        std::vector<std::string> heard;
+        microseconds window;  // of camera 0
+    };
+    std::vector<std::string> manyOthers;
+    for (int i = 0; i < 7000; ++i) manyOthers.push_back("OTHER" + std::to_string(i));
+    const std::vector<std::string> ownEcho(70, "OWN5");
+    const Case cases[] = {
+        {"a small site answers at once", 62, {}, microseconds(0)},
+        {"the 64th device, itself included", 63, {}, microseconds(64 * 80)},
+        {"devices of other processes count once each", 0, {"X", "Y", "X"}, microseconds(0)},
+        {"our own answers coming back are not counted again", 62, ownEcho, microseconds(0)},
+        {"others and our own together", 40,
+         std::vector<std::string>(manyOthers.begin(), manyOthers.begin() + 30),
+         microseconds(71 * 80)},
+        {"never more than half a second", 0, manyOthers, microseconds(500'000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ids;
+        for (int i = 0; i < 100; ++i) ids.push_back("OWN" + std::to_string(i));
+        LinkCrowd crowd(ids);
+        for (size_t camera = 1; camera <= c.ownSent; ++camera) crowd.OwnSent(camera);
+        for (const std::string& id : c.heard) crowd.Heard(id);
+        EXPECT_EQ(crowd.Window(0), c.window);
+        // Once camera 0 has sent too, it is not counted twice.
+        const size_t known = crowd.Known(0);
+        crowd.OwnSent(0);
+        crowd.OwnSent(0);
+        EXPECT_EQ(crowd.Known(0), known);
+    }
 }
 
 TEST(CamsimKeyValues, EscapesRoundTripAndMalformedListsFail) {

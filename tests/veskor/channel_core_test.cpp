@@ -119,6 +119,67 @@ TEST_F(ChannelCoreTest, AWindowOfNothingSendsThePlainProbeAlone) {
     EXPECT_EQ(m_sink.sent[0], wire::EncodeProbe());
 }
 
+// The answers heard since a search began go before every spread probe as known answers, and the
+// device heard keeps silent; a plain probe alone begins a new search that names nobody.
+TEST_F(ChannelCoreTest, SpreadProbesNameTheAnswersHeardSinceTheSearchBegan) {
+    const auto devicesAnswer = [&](std::size_t first) {
+        std::vector<wire::DeviceAction> actions;
+        for (std::size_t i = first; i < m_sink.sent.size(); ++i)
+            actions.push_back(m_device.Handle(m_sink.sent[i], m_self, m_now));
+        return actions;
+    };
+    ASSERT_TRUE(m_core.Search(m_sink, 0));
+    m_core.Receive(std::get<wire::Outgoing>(devicesAnswer(0)[0]).datagram, m_sink);
+    ASSERT_TRUE(m_core.Search(m_sink, 500));
+    ASSERT_EQ(m_sink.sent.size(), 1u + 3u);  // one slice of known answers, spread, plain
+    const auto known = std::get<wire::Probe>(*wire::Decode(m_sink.sent[1]));
+    ASSERT_TRUE(known.known);
+    EXPECT_EQ(known.answerWindowMs, 500);
+    // Named: silent to the known answers; the spread and plain probes behind them are for the
+    // devices that do not read them.
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(devicesAnswer(1)[0]));
+    const std::vector<wire::Probe> behind{std::get<wire::Probe>(*wire::Decode(m_sink.sent[2])),
+                                          std::get<wire::Probe>(*wire::Decode(m_sink.sent[3]))};
+    EXPECT_FALSE(behind[0].known || behind[1].known);
+    EXPECT_EQ(behind[0].answerWindowMs, 500);
+    EXPECT_EQ(behind[1].answerWindowMs, 0);
+
+    // A device whose record changed since is not named.
+    std::strcpy(m_self.name, "Renamed");
+    EXPECT_TRUE(std::holds_alternative<wire::Outgoing>(devicesAnswer(1)[0]));
+    // A search whose caller may have forgotten what it found names nothing.
+    m_sink.sent.clear();
+    ASSERT_TRUE(m_core.Search(m_sink, 500, Naming::kNone));
+    EXPECT_EQ(m_sink.sent.size(), 2u);
+
+    m_sink.sent.clear();
+    ASSERT_TRUE(m_core.Search(m_sink, 0));
+    ASSERT_TRUE(m_core.Search(m_sink, 500));
+    EXPECT_EQ(m_sink.sent.size(), 1u + 2u);
+}
+
+// A record is known for a while after it was heard, and until a new search begins on any
+// channel of the process.
+TEST(HeardRecordsTest, RecordsAreKnownForAWhileAndUntilANewSearch) {
+    using std::chrono::milliseconds;
+    const HeardRecords::Clock::time_point t0{};
+    HeardRecords first;
+    HeardRecords second;
+    first.Heard(1, t0);
+    first.Heard(2, t0 + milliseconds(1000));
+    second.Heard(3, t0);
+    first.Heard(1, t0 + milliseconds(2000));  // heard again: known from then on
+    EXPECT_EQ(first.Known(t0 + HeardRecords::kKnownFor + milliseconds(500)).size(), 2u);
+    EXPECT_EQ(first.Known(t0 + HeardRecords::kKnownFor + milliseconds(1500)),
+              std::vector<std::uint64_t>{1});
+    EXPECT_EQ(second.Known(t0 + milliseconds(10)), std::vector<std::uint64_t>{3});
+    HeardRecords::BeginSearch();
+    EXPECT_TRUE(first.Known(t0 + milliseconds(2000)).empty());
+    EXPECT_TRUE(second.Known(t0 + milliseconds(10)).empty());
+    second.Heard(4, t0 + milliseconds(20));
+    EXPECT_EQ(second.Known(t0 + milliseconds(30)), std::vector<std::uint64_t>{4});
+}
+
 TEST_F(ChannelCoreTest, AProbeNotSentIsReportedOnceFromTheTimersWithTheSystemsReason) {
     m_sink.failing = true;
     EXPECT_FALSE(m_core.Search(m_sink));

@@ -5,6 +5,7 @@
 #include "tests/veskor/sample_datagrams.h"
 #include "wire.h"
 #include "wire_body.h"
+#include "wire_known.h"
 
 namespace veskor::wire {
 namespace {
@@ -157,13 +158,79 @@ TEST(WireTest, AProbeMayAskForItsAnswersSpreadOverAWindow) {
     EXPECT_EQ(EncodeProbe(500), spread);
     EXPECT_EQ(std::get<Probe>(*Decode(spread)).answerWindowMs, 500);
     EXPECT_EQ(std::get<Probe>(*Decode(EncodeProbe())).answerWindowMs, 0);
-    // Only the plain and the windowed form exist.
-    const std::vector<std::uint8_t> otherPayloads[] = {{1}, {0, 1, 0}};
+    // Between the windowed form and known answers (at least one byte of filter) nothing exists.
+    const std::vector<std::uint8_t> otherPayloads[] = {{1}, {0, 1, 0}, {0, 1, 0, 0, 1, 0, 1}};
     for (const auto& payload : otherPayloads) {
         auto other = EncodeProbe();
         other[7] = static_cast<std::uint8_t>(payload.size());
         other.insert(other.end(), payload.begin(), payload.end());
         EXPECT_FALSE(Decode(other)) << payload.size();
+    }
+}
+
+TEST(WireTest, KnownAnswersRoundTripAndOutOfRangeFieldsAreDropped) {
+    KnownAnswers known{.salt = 0xBEEF, .slices = 3, .slice = 2, .hashes = 7, .filter = {0x81, 0}};
+    const auto bytes = EncodeProbe(500, known);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'V', 'S', 'K', 'R', 1, 1, 0, 9, 0x01, 0xF4, 0xBE,
+                                                0xEF, 3, 2, 7, 0x81, 0}));
+    const auto probe = std::get<Probe>(*Decode(bytes));
+    EXPECT_EQ(probe.answerWindowMs, 500);
+    EXPECT_EQ(probe.known, known);
+
+    struct Case {
+        const char* name;
+        std::size_t at;  // datagram byte changed
+        std::uint8_t value;
+    };
+    const Case dropped[] = {
+        {"no slices", 12, 0},
+        {"the slice past the last", 13, 3},
+        {"no hashes", 14, 0},
+        {"more hashes than allowed", 14, kMaxKnownHashes + 1},
+    };
+    for (const Case& c : dropped) {
+        auto changed = bytes;
+        changed[c.at] = c.value;
+        EXPECT_FALSE(Decode(changed)) << c.name;
+    }
+    // The largest filter fills a datagram of 1024 bytes; one more byte is too long.
+    known.filter.assign(kMaxKnownFilterBytes, 0xFF);
+    const auto largest = EncodeProbe(0, known);
+    EXPECT_EQ(largest.size(), kMaxDatagramSize);
+    EXPECT_EQ(std::get<Probe>(*Decode(largest)).known, known);
+    known.filter.push_back(0);
+    EXPECT_FALSE(Decode(EncodeProbe(0, known)));
+}
+
+TEST(WireTest, KnownAnswersNameEveryRecordHeardAndFewOthers) {
+    // FNV-1a of "a", the function's published check value.
+    EXPECT_EQ(RecordDigest(std::vector<std::uint8_t>{'a'}), 0xaf63dc4c8601ec8cULL);
+    std::vector<std::uint64_t> heard;
+    std::vector<std::uint64_t> unheard;
+    for (std::uint64_t i = 0; i < 5000; ++i) {
+        DeviceRecord record = SampleRecord();
+        std::snprintf(record.id, sizeof record.id, "CAM%05llu", static_cast<unsigned long long>(i));
+        (i % 2 ? unheard : heard).push_back(RecordDigest(record));
+    }
+    for (std::uint16_t salt : {std::uint16_t{1}, std::uint16_t{2}}) {
+        SCOPED_TRACE(salt);
+        const auto summaries = SummariseKnown(heard, salt);
+        ASSERT_EQ(summaries.size(), 4u);  // 2500 records, about 800 a slice
+        const auto verdicts = [&](std::uint64_t digest) {
+            int named = 0;
+            int forIt = 0;
+            for (const KnownAnswers& known : summaries) {
+                const KnownVerdict verdict = Judge(known, digest);
+                forIt += verdict != KnownVerdict::kOtherSlice;
+                named += verdict == KnownVerdict::kNamed;
+            }
+            EXPECT_EQ(forIt, 1);  // every device is in exactly one slice
+            return named;
+        };
+        for (std::uint64_t digest : heard) ASSERT_EQ(verdicts(digest), 1);
+        int falselyNamed = 0;
+        for (std::uint64_t digest : unheard) falselyNamed += verdicts(digest);
+        EXPECT_LT(falselyNamed, 2500 * 3 / 100);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "device_record.h"
 #include "ipv4.h"
 #include "wire.h"
+#include "wire_known.h"
 
 namespace camsim {
 
@@ -52,6 +53,12 @@ const char* KindName(uint32_t kind) {
     }
 }
 
+std::vector<std::string> OwnIds(const CameraSet& cameras) {
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < cameras.Size(); ++i) ids.push_back(cameras.Get(i).settings.id);
+    return ids;
+}
+
 uint16_t StatusOf(CommandStatus status) {
     switch (status) {
         case CommandStatus::Done:
@@ -73,7 +80,10 @@ DiscoveryResponder::DiscoveryResponder(CameraSet& cameras, CameraControl& contro
       behaviour_(behaviour),
       interface_(std::move(interface)),
       senders_(cameras.Size(), -1),
-      schedule_(cameras.Size(), 2) {
+      crowd_(OwnIds(cameras)),
+      schedule_(cameras.Size(), 2),
+      silence_(cameras.Size(), 2),
+      digests_(cameras.Size()) {
     endpoints_.reserve(cameras.Size());
     for (size_t i = 0; i < cameras.Size(); ++i) {
         const CameraSettings s = cameras.Get(i).settings;
@@ -157,7 +167,20 @@ bool DiscoveryResponder::BindSender(size_t camera, std::string& error) {
 }
 
 void DiscoveryResponder::Start() {
+    // Each camera announces itself once, within its first second on the link.
+    const auto now = wire::Clock::now();
+    announcedBy_ = now + kAnnounceWindow;
+    for (size_t camera = 0; camera < cameras_.Size(); ++camera)
+        if (ours_[camera]) schedule_.Plan(camera, multicast_.index, now, kAnnounceWindow);
     thread_ = std::thread(&DiscoveryResponder::Loop, this);
+}
+
+void DiscoveryResponder::AwaitAnnouncements() const {
+    const auto ours = static_cast<size_t>(std::count(ours_.begin(), ours_.end(), true));
+    // A loop thread far behind on a loaded machine is waited for a second more at most.
+    const auto limit = announcedBy_ + kAnnounceWindow;
+    while (sentOnce_.load() < ours && wire::Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void DiscoveryResponder::Stop() {
@@ -174,9 +197,15 @@ void DiscoveryResponder::Loop() {
         if (poll(fds, 2, PollTimeoutMs()) > 0) {
             for (int i = 0; i < 2; ++i) {
                 if (!(fds[i].revents & POLLIN)) continue;
-                const ssize_t n = recv(fds[i].fd, buffer.data(), buffer.size(), MSG_TRUNC);
+                sockaddr_in from{};
+                socklen_t fromLength = sizeof from;
+                const ssize_t n = recvfrom(fds[i].fd, buffer.data(), buffer.size(), MSG_TRUNC,
+                                           reinterpret_cast<sockaddr*>(&from), &fromLength);
                 if (n <= 0 || static_cast<size_t>(n) > wire::kMaxDatagramSize) continue;
-                HandleDatagram(*channels[i], std::span(buffer.data(), static_cast<size_t>(n)));
+                const uint64_t source =
+                    uint64_t{ntohl(from.sin_addr.s_addr)} << 16 | ntohs(from.sin_port);
+                HandleDatagram(*channels[i], std::span(buffer.data(), static_cast<size_t>(n)),
+                               source);
             }
         }
         SendDueAnswers();
@@ -199,17 +228,40 @@ std::chrono::milliseconds DiscoveryResponder::LinkDelay() {
     return std::chrono::milliseconds(delay(linkRandom_));
 }
 
-void DiscoveryResponder::HandleProbe(const Channel& channel, const wire::Probe& probe) {
+uint64_t DiscoveryResponder::DigestOf(size_t camera, wire::Clock::time_point now) {
+    // Worked out once for all the slices of one search's known answers; a command drops it.
+    auto& [at, digest] = digests_[camera];
+    if (now - at > kDigestLife) {
+        digest = wire::RecordDigest(MakeRecord(cameras_.Get(camera).settings));
+        at = now;
+    }
+    return digest;
+}
+
+void DiscoveryResponder::HandleProbe(const Channel& channel, const wire::Probe& probe,
+                                     uint64_t source) {
     // Late answers are planned, not slept for: the loop stays free for commands meanwhile.
     // Over a slow link the probe, one datagram, comes late for every camera alike.
-    const auto start =
-        wire::Clock::now() + std::chrono::milliseconds(behaviour_.replyDelayMs) + LinkDelay();
-    const auto window = std::chrono::milliseconds(
+    const auto now = wire::Clock::now();
+    const auto start = now + std::chrono::milliseconds(behaviour_.replyDelayMs) + LinkDelay();
+    const auto asked = std::chrono::milliseconds(
         std::min<uint16_t>(probe.answerWindowMs, wire::kMaxAnswerWindowMs));
-    const bool planned =
-        window.count() > 0 || behaviour_.replyDelayMs > 0 || behaviour_.linkDelayMs > 0;
+    const bool delayed = behaviour_.replyDelayMs > 0 || behaviour_.linkDelayMs > 0;
     for (size_t camera = 0; camera < cameras_.Size(); ++camera) {
         if (!ours_[camera]) continue;
+        if (probe.known) {
+            const auto verdict = wire::Judge(*probe.known, DigestOf(camera, now));
+            if (verdict == wire::KnownVerdict::kOtherSlice) continue;
+            if (verdict == wire::KnownVerdict::kNamed) {
+                silence_.Named(camera, channel.index, source, now);
+                continue;
+            }
+        } else if (silence_.Silent(camera, channel.index, source, now)) {
+            continue;
+        }
+        // On a crowded link a camera spreads its answer also when asked for it at once.
+        const auto window = std::max<wire::Clock::duration>(asked, crowd_.Window(camera));
+        const bool planned = window.count() > 0 || delayed;
         // A pending answer goes to the same address as this one would: it covers it. Its own
         // way back over a slow link is taken before it leaves.
         if (planned)
@@ -227,12 +279,19 @@ void DiscoveryResponder::SendDueAnswers() {
 
 void DiscoveryResponder::Answer(size_t camera, const Channel& channel) {
     Send(camera, channel, wire::EncodeAnswer(MakeRecord(cameras_.Get(camera).settings)));
+    if (crowd_.OwnSent(camera)) ++sentOnce_;
 }
 
-void DiscoveryResponder::HandleDatagram(const Channel& channel, std::span<const uint8_t> datagram) {
+void DiscoveryResponder::HandleDatagram(const Channel& channel, std::span<const uint8_t> datagram,
+                                        uint64_t source) {
     // Decoded once to route it: a probe is for every camera, the rest name one camera.
     const auto message = wire::Decode(datagram);
     if (!message) return;
+    if (const auto* answer = std::get_if<wire::Answer>(&*message)) {
+        crowd_.Heard(std::string_view(answer->record.id,
+                                      ::strnlen(answer->record.id, sizeof answer->record.id)));
+        return;
+    }
     if (behaviour_.forgeRefusals) {
         // A third host on the link: it sees the command go by and claims a refusal first.
         const auto* command = std::get_if<wire::Command>(&*message);
@@ -246,7 +305,7 @@ void DiscoveryResponder::HandleDatagram(const Channel& channel, std::span<const 
         return;
     }
     if (const auto* probe = std::get_if<wire::Probe>(&*message)) {
-        HandleProbe(channel, *probe);
+        HandleProbe(channel, *probe, source);
         return;
     }
     std::vector<size_t> addressed;
@@ -291,6 +350,7 @@ uint16_t DiscoveryResponder::Carry(size_t camera, const wire::CommandBody& body)
 
 void DiscoveryResponder::Execute(size_t camera, const wire::CommandRequest& request,
                                  const Channel& channel) {
+    digests_[camera].first = {};
     uint16_t status = wire::kStatusRefused;
     if (request.authorized)
         status = request.body ? Carry(camera, *request.body)

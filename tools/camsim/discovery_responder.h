@@ -17,6 +17,8 @@
 #include "answer_schedule.h"
 #include "camera_control.h"
 #include "camera_set.h"
+#include "link_crowd.h"
+#include "probe_silence.h"
 #include "wire_device.h"
 
 namespace camsim {
@@ -30,8 +32,14 @@ public:
     DiscoveryResponder(const DiscoveryResponder&) = delete;
     DiscoveryResponder& operator=(const DiscoveryResponder&) = delete;
 
+    // How long after Start every camera has announced itself.
+    static constexpr std::chrono::seconds kAnnounceWindow{1};
+
     bool Open(std::string& error);
+    // Starts answering; every camera announces itself within kAnnounceWindow.
     void Start();
+    // Returns once every camera has announced itself (or sent an answer before).
+    void AwaitAnnouncements() const;
     void Stop();
 
 private:
@@ -43,8 +51,11 @@ private:
 
     void Loop();
     int PollTimeoutMs() const;
-    void HandleDatagram(const Channel& channel, std::span<const uint8_t> datagram);
-    void HandleProbe(const Channel& channel, const veskor::wire::Probe& probe);
+    // source: the sender's address and port, as ProbeSilence keys it.
+    void HandleDatagram(const Channel& channel, std::span<const uint8_t> datagram, uint64_t source);
+    void HandleProbe(const Channel& channel, const veskor::wire::Probe& probe, uint64_t source);
+    // The digest of the camera's record that known answers name (at most kDigestLife old).
+    uint64_t DigestOf(size_t camera, veskor::wire::Clock::time_point now);
     // A fresh draw of the slow link's delay for one datagram (--link-delay); 0 without one.
     std::chrono::milliseconds LinkDelay();
     void SendDueAnswers();
@@ -64,8 +75,15 @@ private:
     std::vector<bool> ours_;    // per camera: it speaks our protocol (not ONVIF alone)
     Channel multicast_;
     Channel broadcast_{.fd = -1, .destination = {}, .index = 1};
-    AnswerSchedule schedule_;                          // touched by the loop thread only
+    LinkCrowd crowd_;          // touched by the loop thread only
+    AnswerSchedule schedule_;  // likewise
+    ProbeSilence silence_;     // likewise
+    static constexpr std::chrono::milliseconds kDigestLife{50};
+    // Per camera: when its record's digest was worked out, and the digest; loop thread only.
+    std::vector<std::pair<veskor::wire::Clock::time_point, uint64_t>> digests_;
     std::mt19937 linkRandom_{std::random_device{}()};  // likewise
+    veskor::wire::Clock::time_point announcedBy_{};
+    std::atomic<size_t> sentOnce_{0};  // cameras that have sent an answer to the link
     std::thread thread_;
     std::atomic<bool> stopping_{false};
 };

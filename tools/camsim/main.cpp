@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
                                                          options.interface);
         if (!discovery->Open(error)) return Fail(error);
         discovery->Start();
+        // Ready once the cameras are on the link and heard each other: a search before would
+        // find a big site's cameras answering all at once.
+        discovery->AwaitAnnouncements();
     }
     std::unique_ptr<OnvifResponder> onvif;
     if (!options.loopbackOnly && OnvifResponder::Needed(cameraSet)) {

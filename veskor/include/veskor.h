@@ -113,15 +113,18 @@ VESKOR_API int32_t VeskorSetReplyHandler(VeskorHandle handle, VeskorCallback cal
  * interface of this machine. A null block or a count of 0 returns to the system's routing. */
 VESKOR_API void VeskorSetLocalInterface(const AddressBlock* block, int32_t count);
 
-/* Sends one probe. One that cannot be sent is reported to the search callback, on the
- * channel's receive thread, as VESKOR_PROBE_NOT_SENT. Devices may answer it at any moment within
- * VESKOR_ANSWER_WINDOW_MS of its arrival, so a search expects answers until that long after its
- * last probe, plus the link's round trip. */
+/* Sends one probe, which every device answers. One that cannot be sent is reported to the search
+ * callback, on the channel's receive thread, as VESKOR_PROBE_NOT_SENT. Devices may answer it at any
+ * moment within VESKOR_ANSWER_WINDOW_MS of its arrival, so a search expects answers until that long
+ * after its last probe, plus the link's round trip. */
 VESKOR_API void VeskorSearch(VeskorHandle handle);
 
 /* As VeskorSearch, with devices asked to answer within windowMs (at most 1000 is kept); 0 asks
- * every device to answer at once, which lists a few devices as fast as the link allows but lets
- * the answers of hundreds overflow a receive buffer of the system's default size. */
+ * every device to answer at once, which lists a few devices as fast as the link allows (the
+ * devices of a crowded link spread their answers all the same, docs/protocol.md). A probe with a
+ * window goes with the answers the channel heard in the current search (at most 3 s ago), so
+ * that those devices keep silent and only the missing ones answer; a probe with none begins a
+ * new search on every channel. */
 VESKOR_API void VeskorSearchWithin(VeskorHandle handle, uint16_t windowMs);
 
 /* Starts a command. 0: taken (the first datagram left); -1: bad arguments or nothing could be

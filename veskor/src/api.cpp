@@ -86,14 +86,23 @@ void VeskorSetLocalInterface(const AddressBlock* block, int32_t count) {
     }
 }
 
+namespace {
+
+void Search(VeskorHandle handle, uint16_t windowMs, veskor::Naming naming) {
+    auto channel = Lookup(handle);
+    // The receive thread reports a probe that did not leave, as callbacks run there.
+    if (channel && !channel->Core().Search(channel->Socket(), windowMs, naming)) channel->Wake();
+}
+
+}  // namespace
+
+// Its callers may search again after forgetting what they found: every device answers it.
 void VeskorSearch(VeskorHandle handle) {
-    VeskorSearchWithin(handle, VESKOR_ANSWER_WINDOW_MS);
+    Search(handle, VESKOR_ANSWER_WINDOW_MS, veskor::Naming::kNone);
 }
 
 void VeskorSearchWithin(VeskorHandle handle, uint16_t windowMs) {
-    auto channel = Lookup(handle);
-    // The receive thread reports a probe that did not leave, as callbacks run there.
-    if (channel && !channel->Core().Search(channel->Socket(), windowMs)) channel->Wake();
+    Search(handle, windowMs, veskor::Naming::kKnownAnswers);
 }
 
 int32_t VeskorSendCommand(VeskorHandle handle, const DeviceTarget* target, int32_t kind,

@@ -10,6 +10,7 @@
 #include "command_payload.h"
 #include "wire_body.h"
 #include "wire_crypto.h"
+#include "wire_known.h"
 
 namespace veskor {
 namespace {
@@ -84,9 +85,21 @@ void ChannelCore::SetReplyHandler(CallbackSlot slot) {
     m_replyHandler = slot;
 }
 
-bool ChannelCore::Search(DatagramSink& sink, std::uint16_t windowMs) {
+bool ChannelCore::Search(DatagramSink& sink, std::uint16_t windowMs, Naming naming) {
     std::vector<std::vector<std::uint8_t>> probes;
-    if (windowMs > 0) probes.push_back(wire::EncodeProbe(windowMs));
+    if (windowMs == 0) {
+        HeardRecords::BeginSearch();
+    } else {
+        const auto heard = naming == Naming::kKnownAnswers ? m_heard.Known(Clock::now())
+                                                           : std::vector<std::uint64_t>{};
+        if (!heard.empty()) {
+            const wire::Token random = wire::RandomToken();
+            const auto salt = static_cast<std::uint16_t>(random[0] << 8 | random[1]);
+            for (const auto& known : wire::SummariseKnown(heard, salt))
+                probes.push_back(wire::EncodeProbe(windowMs, known));
+        }
+        probes.push_back(wire::EncodeProbe(windowMs));
+    }
     probes.push_back(wire::EncodeProbe());
     bool sent = true;
     for (const auto& probe : probes) {
@@ -149,6 +162,8 @@ void ChannelCore::Receive(std::span<const std::uint8_t> datagram, DatagramSink& 
     const auto message = wire::Decode(datagram);
     if (!message) return;
     if (const auto* answer = std::get_if<wire::Answer>(&*message)) {
+        m_heard.Heard(wire::RecordDigest(datagram.subspan(wire::kHeaderSize, wire::kRecordSize)),
+                      Clock::now());
         Delivery delivery;
         {
             std::lock_guard lock(m_mutex);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "heard_records.h"
 #include "veskor.h"
 #include "wire.h"
 
@@ -25,6 +26,9 @@ public:
     // True when the datagram left; else errno says why.
     virtual bool Send(std::span<const std::uint8_t> datagram) = 0;
 };
+
+// Whether a spread probe names the answers heard in the search as known.
+enum class Naming { kNone, kKnownAnswers };
 
 struct CallbackSlot {
     VeskorCallback callback = nullptr;
@@ -51,10 +55,13 @@ public:
 
     // Sends a probe asking for answers spread over `windowMs`, then a plain one for devices
     // that do not know the window; devices that do know it let their spread answer cover the
-    // plain probe. A window of 0 sends the plain probe alone: every device answers at once.
+    // plain probe. With kKnownAnswers the known answers go before them: the answers this channel
+    // heard since the search began, whose devices stay silent. A window of 0 sends the plain probe
+    // alone: every device answers at once, and a new search begins for every channel.
     // True when every probe left; else the next Tick tells the search handler why
     // (VESKOR_PROBE_NOT_SENT), on the thread that runs the callbacks.
-    bool Search(DatagramSink& sink, std::uint16_t windowMs = kAnswerWindowMs);
+    bool Search(DatagramSink& sink, std::uint16_t windowMs = kAnswerWindowMs,
+                Naming naming = Naming::kKnownAnswers);
     // False for bad arguments, or when the first datagram could not be sent.
     bool StartCommand(const DeviceTarget& target, std::int32_t kind, const void* payload,
                       Clock::time_point now, DatagramSink& sink);
@@ -73,6 +80,7 @@ private:
     Exchange* Find(const wire::Token& token, const std::string& deviceId);
 
     const int m_tries;
+    HeardRecords m_heard;  // the answers of this search, for the known answers
     mutable std::mutex m_mutex;
     CallbackSlot m_searchHandler;
     CallbackSlot m_replyHandler;

@@ -69,7 +69,8 @@ std::optional<std::size_t> FixedPayloadSize(MessageType type) {
 
 bool IsValidPayloadSize(MessageType type, std::size_t size) {
     if (const auto fixed = FixedPayloadSize(type)) return size == *fixed;
-    if (type == MessageType::Probe) return size == 0 || size == kAnswerWindowSize;
+    if (type == MessageType::Probe)
+        return size == 0 || size == kAnswerWindowSize || size > kKnownFieldsSize;
     return size >= kCommandFixedSize;
 }
 
@@ -99,6 +100,26 @@ void ReadProof(ByteReader& reader, std::span<const std::uint8_t> datagram, Messa
     const auto provenSize = static_cast<long>(reader.Position());
     message.proven.assign(datagram.begin(), datagram.begin() + provenSize);
     message.proof = ReadArray<Proof>(reader);
+}
+
+std::optional<Message> DecodeProbe(ByteReader& reader) {
+    Probe probe;
+    if (reader.Remaining() == 0) return probe;
+    probe.answerWindowMs = reader.U16();
+    if (reader.Remaining() == 0) return probe;
+    KnownAnswers known;
+    known.salt = reader.U16();
+    known.slices = reader.U8();
+    known.slice = reader.U8();
+    known.hashes = reader.U8();
+    known.filter.resize(reader.Remaining());
+    reader.Bytes(known.filter.data(), known.filter.size());
+    if (known.slices == 0 || known.slice >= known.slices || known.hashes == 0 ||
+        known.hashes > kMaxKnownHashes) {
+        return std::nullopt;
+    }
+    probe.known = std::move(known);
+    return probe;
 }
 
 std::optional<Message> DecodeCommand(ByteReader& reader, std::span<const std::uint8_t> datagram) {
@@ -132,7 +153,7 @@ std::optional<Message> DecodePayload(MessageType type, ByteReader& reader,
                                      std::span<const std::uint8_t> datagram) {
     switch (type) {
         case MessageType::Probe:
-            return Probe{reader.Remaining() == kAnswerWindowSize ? reader.U16() : std::uint16_t{0}};
+            return DecodeProbe(reader);
         case MessageType::Answer:
             return Answer{ReadRecord(reader)};
         case MessageType::ChallengeRequest: {
@@ -203,6 +224,17 @@ std::optional<Message> Decode(std::span<const std::uint8_t> datagram) {
 std::vector<std::uint8_t> EncodeProbe(std::uint16_t answerWindowMs) {
     ByteWriter writer = Begin(MessageType::Probe);
     if (answerWindowMs > 0) writer.U16(answerWindowMs);
+    return Finish(writer);
+}
+
+std::vector<std::uint8_t> EncodeProbe(std::uint16_t answerWindowMs, const KnownAnswers& known) {
+    ByteWriter writer = Begin(MessageType::Probe);
+    writer.U16(answerWindowMs);
+    writer.U16(known.salt);
+    writer.U8(known.slices);
+    writer.U8(known.slice);
+    writer.U8(known.hashes);
+    writer.Bytes(known.filter);
     return Finish(writer);
 }
 

@@ -62,11 +62,27 @@ bool IsKnownStatus(std::uint16_t status);
 // "200 OK", "400 Bad Request", "401 Unauthorized", "500 Internal Error".
 const char* StatusText(std::uint16_t status);
 
+// The answers a PC has heard already, for one slice of the devices: a Bloom filter over their
+// records (wire_known.h), which the devices it names keep silent for.
+struct KnownAnswers {
+    std::uint16_t salt = 0;            // new for every probe, so that a false match does not repeat
+    std::uint8_t slices = 1;           // 1 ... 255
+    std::uint8_t slice = 0;            // below slices
+    std::uint8_t hashes = 1;           // bits per record, 1 ... kMaxKnownHashes
+    std::vector<std::uint8_t> filter;  // 1 ... kMaxKnownFilterBytes
+    bool operator==(const KnownAnswers&) const = default;
+};
+inline constexpr std::uint8_t kMaxKnownHashes = 16;
+// The fields before the filter: window, salt, slices, slice, hashes.
+inline constexpr std::size_t kKnownFieldsSize = 7;
+inline constexpr std::size_t kMaxKnownFilterBytes = 1009;  // the datagram stays within 1024
+
 // answerWindowMs: 0 for a plain probe (answer at once); otherwise the sender asks each device to
 // answer once at a random moment within this many milliseconds, so that many devices do not
-// all answer in the same instant.
+// all answer in the same instant. known: the answers that need not come again.
 struct Probe {
     std::uint16_t answerWindowMs = 0;
+    std::optional<KnownAnswers> known;
 };
 // A device takes no window longer than this.
 inline constexpr std::uint16_t kMaxAnswerWindowMs = 1000;
@@ -115,6 +131,8 @@ std::optional<Message> Decode(std::span<const std::uint8_t> datagram);
 
 // A plain probe, or with answerWindowMs > 0 one that asks for answers spread over that window.
 std::vector<std::uint8_t> EncodeProbe(std::uint16_t answerWindowMs = 0);
+// A probe that names the answers heard already; the devices not named answer within the window.
+std::vector<std::uint8_t> EncodeProbe(std::uint16_t answerWindowMs, const KnownAnswers& known);
 std::vector<std::uint8_t> EncodeAnswer(const DeviceRecord& record);
 std::vector<std::uint8_t> EncodeChallengeRequest(const Token& token, std::string_view deviceId);
 std::vector<std::uint8_t> EncodeChallenge(const Token& token, std::string_view deviceId,

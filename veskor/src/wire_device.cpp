@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "wire_crypto.h"
+#include "wire_known.h"
 
 namespace veskor::wire {
 namespace {
@@ -44,7 +45,11 @@ DeviceAction DeviceEndpoint::Handle(std::span<const std::uint8_t> datagram,
                                     const DeviceRecord& self, Clock::time_point now) {
     auto message = Decode(datagram);
     if (!message) return {};
-    if (std::holds_alternative<Probe>(*message)) return Outgoing{EncodeAnswer(self)};
+    if (const auto* probe = std::get_if<Probe>(&*message)) {
+        if (probe->known && Judge(*probe->known, RecordDigest(self)) != KnownVerdict::kNotNamed)
+            return {};
+        return Outgoing{EncodeAnswer(self)};
+    }
     if (const auto* request = std::get_if<ChallengeRequest>(&*message)) {
         if (request->deviceId != IdOf(self)) return {};
         return Outgoing{EncodeChallenge(request->token, request->deviceId, m_nonces.Issue(now))};

@@ -89,7 +89,8 @@ public:
     explicit DeviceEndpoint(DeviceAccount account, NonceStore nonces = NonceStore());
 
     // self: the device's current record; its id decides which requests are for this device.
-    // Probe -> Outgoing answer; ChallengeRequest for self -> Outgoing challenge with a fresh
+    // Probe -> Outgoing answer, unless it names self's answer as known or is for another slice
+    // of the devices (nothing then); ChallengeRequest for self -> Outgoing challenge with a fresh
     // nonce; Command for self with a live nonce -> CommandRequest; anything else -> nothing.
     DeviceAction Handle(std::span<const std::uint8_t> datagram, const DeviceRecord& self,
                         Clock::time_point now);
