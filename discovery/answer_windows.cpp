@@ -17,6 +17,11 @@ AnswerWindows::Clock::duration AnswerWindows::NextWindow() const {
     return m_spread ? m_window : Clock::duration::zero();
 }
 
+bool AnswerWindows::AwaitSpread(Clock::time_point until) {
+    std::unique_lock lock(m_mutex);
+    return m_spreadBegan.wait_until(lock, until, [this] { return m_spread; });
+}
+
 void AnswerWindows::ProbeSent(Clock::time_point at, Clock::duration window) {
     std::lock_guard lock(m_mutex);
     if (!m_firstProbe) m_firstProbe = at;
@@ -30,7 +35,10 @@ void AnswerWindows::AnswerHeard(Clock::time_point at) {
     // An answer before the first probe is another PC's search: it says nothing of ours.
     if (!m_firstProbe || at < *m_firstProbe) return;
     if (!m_firstAnswer) m_firstAnswer = at;
-    if (++m_answersSinceProbe >= kSpreadFrom) m_spread = true;
+    if (++m_answersSinceProbe >= kSpreadFrom && !m_spread) {
+        m_spread = true;
+        m_spreadBegan.notify_all();
+    }
 }
 
 AnswerWindows::Clock::duration AnswerWindows::RoundTrip() const {
@@ -48,6 +56,7 @@ std::optional<AnswerWindows::Clock::time_point> AnswerWindows::End() const {
     std::lock_guard lock(m_mutex);
     if (!m_lastWindowEnd) return std::nullopt;
     Clock::time_point windowEnd = *m_lastWindowEnd;
-    if (!m_firstAnswer) windowEnd = std::max(windowEnd, *m_lastProbe + m_window);
+    // Devices of a crowded link spread their answers to a plain probe too.
+    if (!m_firstAnswer || m_spread) windowEnd = std::max(windowEnd, *m_lastProbe + m_window);
     return windowEnd + RoundTrip();
 }

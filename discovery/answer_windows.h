@@ -9,12 +9,14 @@
 // link allows. Hundreds answering at once can overflow a receive buffer of the system's default
 // size (it holds about a hundred answers): once one probe has brought kSpreadFrom answers, every
 // later probe of the search asks for them spread over the window, and the search's later
-// rounds hear whatever the first burst lost. Until something answers, the round trip is not
-// known and may be far longer than assumed (a slow link): silence is waited for as long after
-// the last probe as a spread probe asks, as every search did before its first probe went out
+// rounds hear whatever the first burst lost; the devices of such a site spread their answers
+// over up to the window even when asked for them at once. Until something answers, the round trip
+// is not known and may be far longer than assumed (a slow link): silence is waited for as long
+// after the last probe as a spread probe asks, as every search did before its first probe went out
 // at once.
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -35,6 +37,11 @@ public:
     void Reset();
     // The window the next probe asks for: none until a probe has brought kSpreadFrom answers.
     Clock::duration NextWindow() const;
+    // Waits until a probe has brought kSpreadFrom answers, or until `until`: whether one has.
+    // A search whose probe asked for answers at once sends the next one as soon as that shows a
+    // big site, instead of after its pause: devices that lost their answer in the first burst
+    // then answer within the window from now.
+    bool AwaitSpread(Clock::time_point until);
     // A probe that asked for `window` left at `at`.
     void ProbeSent(Clock::time_point at, Clock::duration window);
     void AnswerHeard(Clock::time_point at);
@@ -50,6 +57,7 @@ private:
 
     const Clock::duration m_window;
     mutable std::mutex m_mutex;
+    std::condition_variable m_spreadBegan;
     std::optional<Clock::time_point> m_firstProbe;
     std::optional<Clock::time_point> m_lastProbe;
     std::optional<Clock::time_point> m_lastWindowEnd;  // the latest probe time plus its window

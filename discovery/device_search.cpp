@@ -46,9 +46,14 @@ void DeviceSearch::RunSearch() {
     m_nMaxTimes = ClampSearchCycles(m_nMaxTimes);
     m_nInterval = ClampSearchInterval(m_nInterval);
     for (int cycle = 0; cycle < m_nMaxTimes; ++cycle) {
-        if (m_hMulticastChannel) Probe(m_hMulticastChannel);
+        const bool atOnce =
+            m_hMulticastChannel && Probe(m_hMulticastChannel) == std::chrono::milliseconds(0);
         if (m_probeAlongside) m_probeAlongside();
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_nInterval));
+        const auto pauseEnd =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nInterval);
+        // A big site's burst may have overflowed the buffer: the spread probe goes out at once.
+        if (atOnce && m_windows.AwaitSpread(pauseEnd)) Probe(m_hMulticastChannel);
+        std::this_thread::sleep_until(pauseEnd);
         if (m_hBroadcastChannel) Probe(m_hBroadcastChannel);
         if (m_nStop.load() == 1) return;
     }
@@ -56,11 +61,12 @@ void DeviceSearch::RunSearch() {
     m_host.ReportSearchEnd(Facts());
 }
 
-void DeviceSearch::Probe(SearchLibrary::Handle channel) {
+std::chrono::milliseconds DeviceSearch::Probe(SearchLibrary::Handle channel) {
     const auto window =
         std::chrono::duration_cast<std::chrono::milliseconds>(m_windows.NextWindow());
     m_library.Search(channel, window);
     m_windows.ProbeSent(AnswerWindows::Clock::now(), window);
+    return window;
 }
 
 bool DeviceSearch::AwaitLastAnswers() {

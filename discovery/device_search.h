@@ -77,7 +77,8 @@ public:
     DeviceSearch& operator=(const DeviceSearch&) = delete;
 
     // The search thread's body: opens the channels at the first search of the run, then runs
-    // m_nMaxTimes cycles of a multicast probe, a pause of m_nInterval ms and a broadcast probe,
+    // m_nMaxTimes cycles of a multicast probe, a pause of m_nInterval ms and a broadcast probe
+    // (a multicast probe that brought many answers at once is followed by a spread one at once),
     // ending early at the end of a cycle once m_nStop is 1. After the last cycle it waits until
     // the answers to its last probes can all have come in (also ended by m_nStop); a search
     // that ran to that end reports what it saw to the host.
@@ -98,7 +99,8 @@ public:
 
 private:
     int OpenChannels();
-    void Probe(SearchLibrary::Handle channel);
+    // Returns the window the probe asked for.
+    std::chrono::milliseconds Probe(SearchLibrary::Handle channel);
     // Waits until the last probes' answer windows have passed; false when stopped first.
     bool AwaitLastAnswers();
     bool RegisterHandlers();

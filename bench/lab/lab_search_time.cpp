@@ -13,7 +13,6 @@
 // (/proc/net/snmp) that came during the runs: answers lost because the socket was full.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,9 +34,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kSpread(VESKOR_ANSWER_WINDOW_MS);
 
 struct Delivered {
+    explicit Delivered(size_t cameras) : cameras(cameras) {}
+    const size_t cameras;
     std::mutex mutex;
-    std::condition_variable changed;
     std::set<std::string> ids;
+    std::optional<Clock::time_point> complete;  // when the last camera was delivered
     AnswerWindows windows{kSpread};
 };
 
@@ -46,11 +47,10 @@ int32_t OnAnswer(int32_t, const char*, const void* record, void* context) {
     auto* delivered = static_cast<Delivered*>(context);
     const auto* device = static_cast<const DeviceRecord*>(record);
     delivered->windows.AnswerHeard(Clock::now());
-    {
-        std::lock_guard lock(delivered->mutex);
-        delivered->ids.emplace(device->id, strnlen(device->id, sizeof device->id));
-    }
-    delivered->changed.notify_all();
+    std::lock_guard lock(delivered->mutex);
+    delivered->ids.emplace(device->id, strnlen(device->id, sizeof device->id));
+    if (!delivered->complete && delivered->ids.size() >= delivered->cameras)
+        delivered->complete = Clock::now();
     return 0;
 }
 
@@ -85,39 +85,38 @@ double OneRun(size_t cameras, int intervalMs, int rounds, bool spreadAlways) {
         std::fprintf(stderr, "lab_search_time: cannot open the channels\n");
         std::exit(1);
     }
-    Delivered delivered;
+    Delivered delivered(cameras);
     VeskorSetSearchHandler(multicast, &OnAnswer, &delivered);
     VeskorSetSearchHandler(broadcast, &OnAnswer, &delivered);
 
+    // Returns the window the probe asked for.
     const auto probe = [&](VeskorHandle channel) {
         const auto window = spreadAlways ? kSpread
                                          : std::chrono::duration_cast<std::chrono::milliseconds>(
                                                delivered.windows.NextWindow());
         VeskorSearchWithin(channel, static_cast<uint16_t>(window.count()));
         delivered.windows.ProbeSent(Clock::now(), window);
+        return window;
+    };
+    const auto complete = [&] {
+        std::lock_guard lock(delivered.mutex);
+        return delivered.complete;
     };
     const auto start = Clock::now();
     const auto limit = start + std::chrono::seconds(30);
-    std::optional<Clock::time_point> end;
-    const auto waitUntil = [&](Clock::time_point until) {
-        std::unique_lock lock(delivered.mutex);
-        if (!end) {
-            if (delivered.changed.wait_until(lock, until,
-                                             [&] { return delivered.ids.size() >= cameras; }))
-                end = Clock::now();
-        }
-        lock.unlock();
-        std::this_thread::sleep_until(until);
-    };
-    for (int round = 0; (round < rounds || !end) && Clock::now() < limit; ++round) {
-        probe(multicast);
-        waitUntil(Clock::now() + std::chrono::milliseconds(intervalMs));
+    for (int round = 0; (round < rounds || !complete()) && Clock::now() < limit; ++round) {
+        const bool atOnce = probe(multicast) == std::chrono::milliseconds(0);
+        const auto pauseEnd = Clock::now() + std::chrono::milliseconds(intervalMs);
+        // As the wizard: a big site's burst is followed by the spread probe at once.
+        if (atOnce && delivered.windows.AwaitSpread(pauseEnd)) probe(multicast);
+        std::this_thread::sleep_until(pauseEnd);
         probe(broadcast);
     }
     // Answers spread over a window still come after the last probe.
-    waitUntil(Clock::now() + std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     VeskorDestroy(multicast);
     VeskorDestroy(broadcast);
+    const auto end = complete();
     if (!end) return -1;
     return std::chrono::duration<double, std::milli>(*end - start).count();
 }

@@ -60,10 +60,10 @@ TEST(AnswerWindows, ProbesAskForAnswersAtOnceUntilOneBroughtManyOfThem) {
     answers(1, 220);
     EXPECT_EQ(windows.NextWindow(), milliseconds(500));
     EXPECT_EQ(windows.Tail(), milliseconds(500) + AnswerWindows::kMinRoundTrip);
-    // An earlier probe's window can outlast a later probe's.
+    // A big site's devices spread their answers to a plain probe too.
     windows.ProbeSent(t0 + milliseconds(400), milliseconds(500));
     windows.ProbeSent(t0 + milliseconds(600), milliseconds(0));
-    EXPECT_EQ(*windows.End(), t0 + milliseconds(900) + AnswerWindows::kMinRoundTrip);
+    EXPECT_EQ(*windows.End(), t0 + milliseconds(1100) + AnswerWindows::kMinRoundTrip);
     EXPECT_EQ(windows.NextWindow(), milliseconds(500));  // a spread search stays spread
     windows.Reset();
     EXPECT_EQ(windows.NextWindow(), milliseconds(0));

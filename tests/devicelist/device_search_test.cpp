@@ -207,6 +207,35 @@ TEST(DeviceSearchEndTest, ProbesSpreadTheAnswersOfALargeSiteAndTheEndWaitsForThe
     EXPECT_EQ(std::vector<milliseconds>(windows.begin() + 10, windows.end()), expected);
     EXPECT_GE(ended - lastProbe, library.answerWindow + AnswerWindows::kMinRoundTrip);
 
+    // A multicast probe that asked for answers at once brings them: the spread probe follows on
+    // that channel at once, not after the pause.
+    search.m_nInterval = 200;
+    probes = 0;
+    Clock::time_point burst;
+    Clock::time_point spread;
+    std::thread answers;
+    library.onSearch = [&](SearchLibrary::Handle handle) {
+        lastProbe = Clock::now();
+        if (++probes == 1) {
+            burst = lastProbe;
+            answers = std::thread([&, handle] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                for (const DeviceRecord& record : site) library.Answer(handle, &record);
+            });
+        }
+        if (probes == 2) spread = lastProbe;
+    };
+    search.RunSearch();
+    answers.join();
+    const std::vector<std::string> calls = library.Calls();
+    const std::vector<std::string> searches(calls.end() - 11, calls.end());
+    EXPECT_EQ(searches[0], "search multicast");
+    EXPECT_EQ(searches[1], "search multicast");
+    EXPECT_EQ(searches[2], "search broadcast");
+    EXPECT_EQ(library.Windows()[20], milliseconds(0));
+    EXPECT_EQ(library.Windows()[21], library.answerWindow);
+    EXPECT_LT(spread - burst, milliseconds(100));
+
     // Stopped while it waits for the last answers: it ends without reporting an end.
     std::thread stopper;
     probes = 0;
@@ -223,7 +252,7 @@ TEST(DeviceSearchEndTest, ProbesSpreadTheAnswersOfALargeSiteAndTheEndWaitsForThe
     search.RunSearch();
     stopper.join();
     EXPECT_LT(Clock::now() - lastProbe, library.answerWindow);
-    EXPECT_EQ(host.ends.size(), 2u);
+    EXPECT_EQ(host.ends.size(), 3u);
 }
 
 TEST_F(DeviceSearchTest, AnswersArePostedAsCopiesUntilAStop) {

@@ -132,7 +132,7 @@ std::string CliSession::AdapterOf(const DeviceRecord& record) const {
     return {};
 }
 
-void CliSession::Probe(VeskorHandle channel) {
+std::chrono::milliseconds CliSession::Probe(VeskorHandle channel) {
     const auto window =
         std::chrono::duration_cast<std::chrono::milliseconds>(m_windows.NextWindow());
     const auto windowMs = static_cast<std::uint16_t>(window.count());
@@ -145,11 +145,12 @@ void CliSession::Probe(VeskorHandle channel) {
         }
     }
     m_windows.ProbeSent(Clock::now(), window);
+    return window;
 }
 
 bool CliSession::Collect(Clock::time_point until,
                          const std::function<void(const FoundDevice&)>& onFound,
-                         const std::function<bool()>& done) {
+                         const std::function<bool()>& done, const std::function<bool()>& enough) {
     std::unique_lock lock(m_mutex);
     while (true) {
         while (!m_toReport.empty()) {
@@ -161,6 +162,7 @@ bool CliSession::Collect(Clock::time_point until,
         }
         lock.unlock();
         if (done()) return false;
+        if (enough && enough()) return true;
         lock.lock();
         if (!m_toReport.empty()) continue;
         if (m_changed.wait_until(lock, until) == std::cv_status::timeout && m_toReport.empty()) {
@@ -188,10 +190,16 @@ void CliSession::Search(const SearchRounds& rounds,
     const auto lastProbeBy = [&] { return deadline - m_windows.Tail() - kProbeSlack; };
     for (int cycle = 0; rounds.seconds || cycle < rounds.cycles; ++cycle) {
         if (cycle > 0 && Clock::now() >= lastProbeBy()) break;
-        Probe(m_multicast);
+        const bool atOnce = Probe(m_multicast) == std::chrono::milliseconds(0);
         if (rounds.alongside) rounds.alongside();
-        if (!Collect(std::min(lastProbeBy(), Clock::now() + rounds.interval), onFound, done))
-            return;
+        const auto pauseEnd = std::min(lastProbeBy(), Clock::now() + rounds.interval);
+        // A big site's burst may have overflowed the buffer: the spread probe goes out at once.
+        if (atOnce) {
+            const auto spread = [&] { return m_windows.NextWindow() > Clock::duration::zero(); };
+            if (!Collect(pauseEnd, onFound, done, spread)) return;
+            if (spread() && Clock::now() < pauseEnd) Probe(m_multicast);
+        }
+        if (!Collect(pauseEnd, onFound, done)) return;
         Probe(m_broadcast);
         if (Clock::now() >= lastProbeBy()) break;
         // The next round's probe follows at once, as in the wizard.

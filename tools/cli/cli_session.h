@@ -93,11 +93,13 @@ private:
     CliSession() = default;
     static int32_t OnFound(int32_t code, const char* text, const void* record, void* context);
     static int32_t OnReply(int32_t code, const char* text, const void* record, void* context);
-    void Probe(VeskorHandle channel);
-    // Hands new devices to onFound until `until` or done(); false once done.
+    // Returns the window the probe asked for.
+    std::chrono::milliseconds Probe(VeskorHandle channel);
+    // Hands new devices to onFound until `until`, done() or, when given, enough(); false once
+    // done.
     bool Collect(std::chrono::steady_clock::time_point until,
                  const std::function<void(const FoundDevice&)>& onFound,
-                 const std::function<bool()>& done);
+                 const std::function<bool()>& done, const std::function<bool()>& enough = {});
     std::string AdapterOf(const DeviceRecord& record) const;
 
     std::vector<AdapterEntry> m_adapters;
