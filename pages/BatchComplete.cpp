@@ -49,9 +49,9 @@ CBatchComplete::CBatchComplete(QWidget* parent, ConnectTest tryConnect)
     const struct {
         const char* title;
         int width;
-    } columns[] = {{TextKey("Camera"), 100},
-                   {TextKey("UID"), 80},
-                   {TextKey("Address"), 95},
+    } columns[] = {{TextKey("Camera"), 95},
+                   {TextKey("UID"), 75},
+                   {TextKey("Address"), 110},
                    {TextKey("Outcome"), 260},
                    {TextKey("Web page"), 150}};
     for (int i = 0; i < static_cast<int>(std::size(columns)); ++i)
