@@ -47,7 +47,6 @@ constexpr LayoutEntry kLayout[] = {
 
 enum Column { kCameraColumn, kNowColumn, kNewColumn, kNewNameColumn, kStateColumn };
 
-const QColor kListGrey(69, 69, 69);
 const QColor kGood(60, 180, 75);
 const QColor kBad(230, 60, 60);
 const QColor kBusy(240, 200, 60);
@@ -186,21 +185,12 @@ void CDlgBatchAssign::OnDestroy() {
 }
 
 void CDlgBatchAssign::SetupList() {
-    m_list->SetExtendedStyle(CMyListCtrl::kGridLines | CMyListCtrl::kFullRowSelect);
-    const struct {
-        const char* title;
-        int width;
-    } columns[] = {{TextKey("Camera"), 110},
-                   {TextKey("Now"), 110},
-                   {TextKey("New address"), 110},
-                   {TextKey("New name"), 110},
-                   {TextKey("State"), 270}};
-    for (int i = 0; i < static_cast<int>(std::size(columns)); ++i)
-        m_list->InsertColumn(i, QString::fromStdString(Translated(columns[i].title)), Qt::AlignLeft,
-                             columns[i].width);
-    m_list->SetBkColor(kListGrey);
-    m_list->SetTextBkColor(kListGrey);
-    m_list->SetTextColor(Qt::white);
+    constexpr ListColumn kColumns[] = {{TextKey("Camera"), 110},
+                                       {TextKey("Now"), 110},
+                                       {TextKey("New address"), 110},
+                                       {TextKey("New name"), 110},
+                                       {TextKey("State"), 270}};
+    SetupReportList(m_list, kColumns);
 }
 
 std::string CDlgBatchAssign::Text(int id) const {

@@ -32,8 +32,6 @@ constexpr LayoutEntry kLayout[] = {
 
 enum Column { kCameraColumn, kIdColumn, kAddressColumn, kOutcomeColumn, kWebColumn };
 
-const QColor kListGrey(69, 69, 69);
-
 QString Translated(const char* english) {
     return QString::fromStdString(LookupText(english));
 }
@@ -45,20 +43,12 @@ CBatchComplete::CBatchComplete(QWidget* parent, ConnectTest tryConnect)
     UseTiledBackground();
     StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, kGroupBox)));
     m_list = qobject_cast<CMyListCtrl*>(ControlById(this, kList));
-    m_list->SetExtendedStyle(CMyListCtrl::kGridLines | CMyListCtrl::kFullRowSelect);
-    const struct {
-        const char* title;
-        int width;
-    } columns[] = {{TextKey("Camera"), 95},
-                   {TextKey("UID"), 75},
-                   {TextKey("Address"), 110},
-                   {TextKey("Outcome"), 260},
-                   {TextKey("Web page"), 150}};
-    for (int i = 0; i < static_cast<int>(std::size(columns)); ++i)
-        m_list->InsertColumn(i, Translated(columns[i].title), Qt::AlignLeft, columns[i].width);
-    m_list->SetBkColor(kListGrey);
-    m_list->SetTextBkColor(kListGrey);
-    m_list->SetTextColor(Qt::white);
+    constexpr ListColumn kColumns[] = {{TextKey("Camera"), 95},
+                                       {TextKey("UID"), 75},
+                                       {TextKey("Address"), 110},
+                                       {TextKey("Outcome"), 260},
+                                       {TextKey("Web page"), 150}};
+    SetupReportList(m_list, kColumns);
     connect(m_list, &CMyListCtrl::ItemDoubleClicked, this, &CBatchComplete::OpenWebPage);
     m_openButton = qobject_cast<CxSkinButton*>(ControlById(this, kOpenButton));
     m_openButton->ApplySkinInPlace(138);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "base/settings.h"
 #include "controls/MyListCtrl.h"
 #include "controls/MyStatic.h"
 #include "controls/XPGroupBox.h"
@@ -30,6 +31,17 @@ ControlFactory SkinnedControls(ControlFactory pageFactory) {
 
 QWidget* ListControls(const ControlTemplate& control, QWidget* parent) {
     return control.kind == ControlKind::ListView ? new CMyListCtrl(parent) : nullptr;
+}
+
+void SetupReportList(CMyListCtrl* list, std::span<const ListColumn> columns) {
+    const QColor grey(69, 69, 69);
+    list->SetExtendedStyle(CMyListCtrl::kGridLines | CMyListCtrl::kFullRowSelect);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+        list->InsertColumn(i, QString::fromStdString(LookupText(columns[i].title)), Qt::AlignLeft,
+                           columns[i].width);
+    list->SetBkColor(grey);
+    list->SetTextBkColor(grey);
+    list->SetTextColor(Qt::white);
 }
 
 void StyleGroupBox(CXPGroupBox* groupBox) {

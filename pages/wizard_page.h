@@ -32,6 +32,18 @@ ControlFactory SkinnedControls(ControlFactory pageFactory = {});
 // A page factory for SkinnedControls: the template's report lists become CMyListCtrl.
 QWidget* ListControls(const ControlTemplate& control, QWidget* parent);
 
+class CMyListCtrl;
+
+// A column of a page's report list: its English title (the string file's key) and width.
+struct ListColumn {
+    const char* title;
+    int width;
+};
+
+// The report list look of the pages that list cameras: full-row selection and grid lines on
+// grey, white text, and `columns` with their titles translated, left-aligned.
+void SetupReportList(CMyListCtrl* list, std::span<const ListColumn> columns);
+
 // The dark look of a page's group box: frame 69, title 153, backgrounds 41 (grey levels), bold.
 void StyleGroupBox(CXPGroupBox* groupBox);
 
