@@ -6,10 +6,11 @@
 // Each run opens both channels afresh and searches as the wizard does: ROUNDS times (5) a
 // multicast probe, a pause of INTERVAL milliseconds, a broadcast probe; more rounds while not
 // all N cameras have reached the search callbacks (up to 30 seconds). Each probe asks for the
-// window the wizard's would (AnswerWindows: at once until a probe brought many answers), or
-// with --spread always for answers spread over VESKOR_ANSWER_WINDOW_MS, as every probe did
-// before. Then it waits for late answers before closing. At the end it prints the UDP
-// receive-buffer errors of the namespace
+// window the wizard's would (AnswerWindows: at once until a probe brought many answers, then
+// spread and with the answers heard named as known), or with --spread always for answers spread
+// over VESKOR_ANSWER_WINDOW_MS without known answers (VeskorSearch), as every probe did before.
+// Then it waits for late answers before closing. At the end it prints the UDP receive-buffer errors
+// of the namespace
 // (/proc/net/snmp) that came during the runs: answers lost because the socket was full.
 #include <algorithm>
 #include <chrono>
@@ -94,7 +95,12 @@ double OneRun(size_t cameras, int intervalMs, int rounds, bool spreadAlways) {
         const auto window = spreadAlways ? kSpread
                                          : std::chrono::duration_cast<std::chrono::milliseconds>(
                                                delivered.windows.NextWindow());
-        VeskorSearchWithin(channel, static_cast<uint16_t>(window.count()));
+        // Every probe spread as before: no known answers, which a search with no plain probe
+        // would take from the run before.
+        if (spreadAlways)
+            VeskorSearch(channel);
+        else
+            VeskorSearchWithin(channel, static_cast<uint16_t>(window.count()));
         delivered.windows.ProbeSent(Clock::now(), window);
         return window;
     };

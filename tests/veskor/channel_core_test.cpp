@@ -83,7 +83,8 @@ protected:
             request, request.authorized ? wire::kStatusDone : wire::kStatusRefused, after);
     }
 
-    ChannelCore m_core{2};
+    HeardRecords m_heard;
+    ChannelCore m_core{2, m_heard};
     RecordingSink m_sink;
     wire::DeviceEndpoint m_device{{kUser, kPassword}};
     DeviceRecord m_self = testing::SampleRecord();

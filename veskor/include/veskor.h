@@ -122,7 +122,7 @@ VESKOR_API void VeskorSearch(VeskorHandle handle);
 /* As VeskorSearch, with devices asked to answer within windowMs (at most 1000 is kept); 0 asks
  * every device to answer at once, which lists a few devices as fast as the link allows (the
  * devices of a crowded link spread their answers all the same, docs/protocol.md). A probe with a
- * window goes with the answers the channel heard in the current search (at most 3 s ago), so
+ * window goes with the answers heard on any channel in the current search (at most 3 s ago), so
  * that those devices keep silent and only the missing ones answer; a probe with none begins a
  * new search on every channel. */
 VESKOR_API void VeskorSearchWithin(VeskorHandle handle, uint16_t windowMs);

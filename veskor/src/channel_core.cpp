@@ -71,7 +71,8 @@ struct ChannelCore::Exchange {
     std::vector<wire::Nonce> nonces;  // of every command sent, so a late reply still counts
 };
 
-ChannelCore::ChannelCore(int tries) : m_tries(std::clamp(tries, 1, kMaxTries)) {}
+ChannelCore::ChannelCore(int tries, HeardRecords& heard)
+    : m_tries(std::clamp(tries, 1, kMaxTries)), m_heard(heard) {}
 
 ChannelCore::~ChannelCore() = default;
 

@@ -47,7 +47,8 @@ public:
     static constexpr std::uint16_t kAnswerWindowMs = VESKOR_ANSWER_WINDOW_MS;
 
     // tries: how often a command is tried before it is given up (clamped to 1..kMaxTries).
-    explicit ChannelCore(int tries);
+    // heard: where answers are noted and spread probes take their known answers from.
+    explicit ChannelCore(int tries, HeardRecords& heard = ProcessHeardRecords());
     ~ChannelCore();
 
     void SetSearchHandler(CallbackSlot slot);
@@ -55,10 +56,10 @@ public:
 
     // Sends a probe asking for answers spread over `windowMs`, then a plain one for devices
     // that do not know the window; devices that do know it let their spread answer cover the
-    // plain probe. With kKnownAnswers the known answers go before them: the answers this channel
-    // heard since the search began, whose devices stay silent. A window of 0 sends the plain probe
-    // alone: every device answers at once, and a new search begins for every channel.
-    // True when every probe left; else the next Tick tells the search handler why
+    // plain probe. With kKnownAnswers the known answers go before them: the answers heard on any
+    // channel since the search began, whose devices stay silent. A window of 0 sends the plain
+    // probe alone: every device answers at once, and a new search begins for every channel. True
+    // when every probe left; else the next Tick tells the search handler why
     // (VESKOR_PROBE_NOT_SENT), on the thread that runs the callbacks.
     bool Search(DatagramSink& sink, std::uint16_t windowMs = kAnswerWindowMs,
                 Naming naming = Naming::kKnownAnswers);
@@ -80,7 +81,7 @@ private:
     Exchange* Find(const wire::Token& token, const std::string& deviceId);
 
     const int m_tries;
-    HeardRecords m_heard;  // the answers of this search, for the known answers
+    HeardRecords& m_heard;
     mutable std::mutex m_mutex;
     CallbackSlot m_searchHandler;
     CallbackSlot m_replyHandler;

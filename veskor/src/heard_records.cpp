@@ -32,4 +32,9 @@ std::vector<std::uint64_t> HeardRecords::Known(Clock::time_point now) {
     return digests;
 }
 
+HeardRecords& ProcessHeardRecords() {
+    static HeardRecords records;
+    return records;
+}
+
 }  // namespace veskor

@@ -1,9 +1,9 @@
 #pragma once
-// The records of the answers one channel has heard in the current search: what its spread
-// probes name as known answers. A search begins with a plain probe sent alone on any channel of
-// the process, which makes every channel forget; a record heard longer ago than kKnownFor is not
-// named either, so a program that never sends a plain probe alone still hears every device
-// again now and then. Thread-safe.
+// The records of the answers heard in the current search: what spread probes name as known
+// answers. A search begins with a plain probe sent alone on any channel of the process, which
+// makes every store forget; a record heard longer ago than kKnownFor is not named either, so a
+// program that never sends a plain probe alone still hears every device again now and then.
+// Thread-safe.
 
 #include <atomic>
 #include <chrono>
@@ -32,10 +32,14 @@ public:
 private:
     void Update(Clock::time_point now);  // with m_mutex held
 
-    static std::atomic<std::uint64_t> s_search;
+    static std::atomic<std::uint64_t> s_search;  // the process's searches begun
     std::mutex m_mutex;
     std::uint64_t m_search = 0;
     std::unordered_map<std::uint64_t, Clock::time_point> m_heard;  // digest, when last heard
 };
+
+// The store of the process: an answer heard on one channel names the device on every channel,
+// as it has reached the program.
+HeardRecords& ProcessHeardRecords();
 
 }  // namespace veskor
