@@ -145,9 +145,16 @@ TEST_F(ChannelCoreTest, SpreadProbesNameTheAnswersHeardSinceTheSearchBegan) {
     EXPECT_EQ(behind[0].answerWindowMs, 500);
     EXPECT_EQ(behind[1].answerWindowMs, 0);
 
-    // A device whose record changed since is not named.
+    // A device whose record changed since is not named. A filter names about one other device
+    // in a hundred falsely, with a fresh salt every probe: one of a few probes reaches it.
     std::strcpy(m_self.name, "Renamed");
-    EXPECT_TRUE(std::holds_alternative<wire::Outgoing>(devicesAnswer(1)[0]));
+    bool answered = false;
+    for (int probe = 0; probe < 5 && !answered; ++probe) {
+        const std::size_t first = m_sink.sent.size();
+        ASSERT_TRUE(m_core.Search(m_sink, 500));
+        answered = std::holds_alternative<wire::Outgoing>(devicesAnswer(first)[0]);
+    }
+    EXPECT_TRUE(answered);
     // A search whose caller may have forgotten what it found names nothing.
     m_sink.sent.clear();
     ASSERT_TRUE(m_core.Search(m_sink, 500, Naming::kNone));
