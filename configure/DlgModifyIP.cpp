@@ -311,14 +311,6 @@ int CDlgMofifyIP::RegisterReplyHandler(VeskorHandle channel) {
     return m_services.setReplyHandler(channel, &CDlgMofifyIP::OnCommandReply, this);
 }
 
-bool CDlgMofifyIP::SendOnBothChannels(const DeviceTarget& target, int32_t kind, const void* payload,
-                                      int pauseMs) {
-    const int32_t broadcast = m_services.sendCommand(m_hBroadcastChannel, &target, kind, payload);
-    if (pauseMs > 0) m_services.pause(pauseMs);
-    const int32_t multicast = m_services.sendCommand(m_hMulticastChannel, &target, kind, payload);
-    return broadcast == 0 || multicast == 0;
-}
-
 int CDlgMofifyIP::ApplySettings() {
     const std::string currentPort = Text(kCurrentPort), newPortText = Text(kNewPort);
     const bool dhcp = qobject_cast<QAbstractButton*>(ControlById(this, kDhcp))->isChecked();
@@ -436,14 +428,18 @@ int CDlgMofifyIP::ApplySettings() {
         reinterpret_cast<const uint8_t*>(&outgoing) + VESKOR_NETWORK_PAYLOAD_OFFSET;
     // Every command that went out is logged, also when a later one could not be sent.
     std::vector<std::string> sentCommands;
-    bool sent = SendOnBothChannels(target, SetNetwork, networkPayload, 0);
+    const auto send = [&](int32_t kind, const void* payload, int pauseMs) {
+        return SendOnBothChannels(m_services, m_hBroadcastChannel, m_hMulticastChannel, target,
+                                  kind, payload, pauseMs);
+    };
+    bool sent = send(SetNetwork, networkPayload, 0);
     if (sent) sentCommands.push_back("set-network");
     if (sent && nameChanged) {
-        sent = SendOnBothChannels(target, SetDeviceName, newNameUtf8.c_str(), kCommandPauseMs);
+        sent = send(SetDeviceName, newNameUtf8.c_str(), kCommandPauseMs);
         if (sent) sentCommands.push_back("set-name");
     }
     if (sent && portChanged) {
-        sent = SendOnBothChannels(target, SetPort, outgoing.port, kCommandPauseMs);
+        sent = send(SetPort, outgoing.port, kCommandPauseMs);
         if (sent) sentCommands.push_back("set-port");
     }
     if (sentCommands.empty()) return 0;

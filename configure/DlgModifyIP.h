@@ -78,10 +78,6 @@ private:
     // Marks a field whose entry cannot be sent and puts the cursor there.
     void MarkField(int id);
     int RegisterReplyHandler(VeskorHandle channel);
-    // Sends one command on the broadcast channel, then (after `pauseMs`) on the multicast
-    // channel; true when at least one of them took it.
-    bool SendOnBothChannels(const DeviceTarget& target, int32_t kind, const void* payload,
-                            int pauseMs);
     std::string Text(int id);
     void SetText(int id, const std::string& text);
     // Appends a line to the change log; the first failure is said in a box, and nothing stops.
