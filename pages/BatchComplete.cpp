@@ -44,7 +44,7 @@ CBatchComplete::CBatchComplete(QWidget* parent, ConnectTest tryConnect)
     StyleGroupBox(qobject_cast<CXPGroupBox*>(ControlById(this, kGroupBox)));
     m_list = qobject_cast<CMyListCtrl*>(ControlById(this, kList));
     constexpr ListColumn kColumns[] = {{TextKey("Camera"), 95},
-                                       {TextKey("UID"), 75},
+                                       {TextKey("Camera ID"), 75},
                                        {TextKey("Address"), 110},
                                        {TextKey("Outcome"), 260},
                                        {TextKey("Web page"), 150}};
