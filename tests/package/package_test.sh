@@ -40,7 +40,9 @@ dpkg-deb -e "$deb" "$work/control"
 if grep -qsE 'setcap|chmod [ugo]*\+s' "$work"/control/*; then fail "a maintainer script adds rights"; fi
 
 # The unpacked programs use the unpacked library.
-ldd "$bin/orvane-cli" | grep -q "libveskor.so.0 => $root/" || fail "libveskor not found in the unpacked tree"
+# (Read whole first: grep -q would end the pipe early and ldd's broken pipe fail it.)
+libraries=$(ldd "$bin/orvane-cli")
+[[ $libraries == *"libveskor.so.0 => $root/"* ]] || fail "libveskor not found in the unpacked tree"
 
 # The desktop files as the desktop's tools check them.
 desktop-file-validate "$root"/usr/share/applications/*.desktop || fail "desktop-file-validate"
