@@ -46,9 +46,19 @@ expect_exit "set-name to a shared id" 8 in_pc set-name CAM0002 Yard "${account[@
 expect_exit "set-port to a shared id" 8 in_pc set-port CAM0002 8081 "${account[@]}"
 expect_exit "set-network to a shared id" 8 in_pc set-network CAM0002 --ip 10.77.1.60 \
   --mask 255.255.0.0 --gateway 10.77.0.1 "${account[@]}"
-expect_exit "set-name --force" 0 in_pc set-name CAM0002 Yard "${account[@]}" --force
+# The command's challenge is answered for the device whose challenge came first, so one of the
+# clones takes it (on both channels); the check after it sees whichever clone answers last:
+# done and verified, or not confirmed with the other clone's name. Never a failure unsaid.
+out=$(in_pc set-name CAM0002 Yard "${account[@]}" --force 2>&1)
+code=$?
+case $code in
+  0) [[ $out == *"done and verified"* ]] || fail "set-name --force: exit 0 without a verdict: $out" ;;
+  7) [[ $out == *'not confirmed: the camera now reports name="Camera 5"'* ]] ||
+       fail "set-name --force: not confirmed, but not by the other clone: $out" ;;
+  *) fail "set-name --force: exit $code; output: $out" ;;
+esac
 [[ $(grep -c "CAM0002 SetDeviceName: 200" "$camsim_log") == 2 ]] ||
-  fail "--force: not every clone took the name: $(grep CAM0002 "$camsim_log")"
+  fail "--force: the command did not go out on both channels: $(grep CAM0002 "$camsim_log")"
 
 # An id of its own goes through as before, also when its address is in conflict.
 expect_exit "set-name to CLASH" 0 in_pc set-name CLASH Clash "${account[@]}"
