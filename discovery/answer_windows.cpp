@@ -8,6 +8,8 @@ void AnswerWindows::Reset() {
     m_lastProbe.reset();
     m_lastWindowEnd.reset();
     m_firstAnswer.reset();
+    m_lastNewDevice.reset();
+    m_devicesHeard.clear();
     m_answersSinceProbe = 0;
     m_spread = false;
 }
@@ -30,15 +32,21 @@ void AnswerWindows::ProbeSent(Clock::time_point at, Clock::duration window) {
     m_answersSinceProbe = 0;
 }
 
-void AnswerWindows::AnswerHeard(Clock::time_point at) {
+void AnswerWindows::AnswerHeard(Clock::time_point at, std::string_view id) {
     std::lock_guard lock(m_mutex);
     // An answer before the first probe is another PC's search: it says nothing of ours.
     if (!m_firstProbe || at < *m_firstProbe) return;
     if (!m_firstAnswer) m_firstAnswer = at;
+    if (m_devicesHeard.emplace(id).second) m_lastNewDevice = at;
     if (++m_answersSinceProbe >= kSpreadFrom && !m_spread) {
         m_spread = true;
         m_spreadBegan.notify_all();
     }
+}
+
+bool AnswerWindows::NewDeviceSinceLastProbe() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastNewDevice && m_lastProbe && *m_lastNewDevice > *m_lastProbe;
 }
 
 AnswerWindows::Clock::duration AnswerWindows::RoundTrip() const {

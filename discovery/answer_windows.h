@@ -14,11 +14,18 @@
 // is not known and may be far longer than assumed (a slow link): silence is waited for as long
 // after the last probe as a spread probe asks, as every search did before its first probe went out
 // at once.
+//
+// A search whose answers were lost (a busy PC's receive buffer overflowed) hears the devices
+// that lost theirs in its later rounds; a device first heard after the last probe left shows
+// that the rounds were too few, and the search then probes again (at most kMaxExtraRounds more).
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 class AnswerWindows {
 public:
@@ -29,6 +36,9 @@ public:
     static constexpr Clock::duration kMaxRoundTrip = std::chrono::seconds(2);
     // Answers to one probe that show a site large enough for its answers to be spread.
     static constexpr int kSpreadFrom = 32;
+    // Rounds a search adds, one at a time, while its last probe brought a device not heard
+    // before.
+    static constexpr int kMaxExtraRounds = 5;
 
     // `window`: what a probe asks for once answers are spread.
     explicit AnswerWindows(Clock::duration window) : m_window(window) {}
@@ -44,7 +54,10 @@ public:
     bool AwaitSpread(Clock::time_point until);
     // A probe that asked for `window` left at `at`.
     void ProbeSent(Clock::time_point at, Clock::duration window);
-    void AnswerHeard(Clock::time_point at);
+    // An answer of the device `id` came in at `at`.
+    void AnswerHeard(Clock::time_point at, std::string_view id);
+    // Whether a device was first heard after the last probe left.
+    bool NewDeviceSinceLastProbe() const;
 
     // How long after the next probe its answers may still come: its window (the spread window
     // while nothing answered) and the round trip.
@@ -62,6 +75,8 @@ private:
     std::optional<Clock::time_point> m_lastProbe;
     std::optional<Clock::time_point> m_lastWindowEnd;  // the latest probe time plus its window
     std::optional<Clock::time_point> m_firstAnswer;
+    std::optional<Clock::time_point> m_lastNewDevice;
+    std::unordered_set<std::string> m_devicesHeard;
     int m_answersSinceProbe = 0;
     bool m_spread = false;
 };

@@ -27,9 +27,10 @@ struct Wanted {
 int32_t OnAnswer(int32_t code, const char*, const void* record, void* context) {
     if (code != VESKOR_ANSWER || !record) return 0;
     auto* wanted = static_cast<Wanted*>(context);
-    wanted->windows.AnswerHeard(Clock::now());
+    const auto& answer = *static_cast<const DeviceRecord*>(record);
+    wanted->windows.AnswerHeard(Clock::now(), FieldText(answer.id));
     std::lock_guard lock(wanted->mutex);
-    wanted->answers.push_back(*static_cast<const DeviceRecord*>(record));
+    wanted->answers.push_back(answer);
     wanted->answered.notify_all();
     return 0;
 }

@@ -45,20 +45,28 @@ void DeviceSearch::RunSearch() {
     if (!RegisterHandlers()) return;
     m_nMaxTimes = ClampSearchCycles(m_nMaxTimes);
     m_nInterval = ClampSearchInterval(m_nInterval);
-    for (int cycle = 0; cycle < m_nMaxTimes; ++cycle) {
-        const bool atOnce =
-            m_hMulticastChannel && Probe(m_hMulticastChannel) == std::chrono::milliseconds(0);
-        if (m_probeAlongside) m_probeAlongside();
-        const auto pauseEnd =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nInterval);
-        // A big site's burst may have overflowed the buffer: the spread probe goes out at once.
-        if (atOnce && m_windows.AwaitSpread(pauseEnd)) Probe(m_hMulticastChannel);
-        std::this_thread::sleep_until(pauseEnd);
-        if (m_hBroadcastChannel) Probe(m_hBroadcastChannel);
-        if (m_nStop.load() == 1) return;
-    }
+    for (int cycle = 0; cycle < m_nMaxTimes; ++cycle)
+        if (!ProbeRound()) return;
     if (!AwaitLastAnswers()) return;
+    // A device first heard after the last probe lost its earlier answers, or came up late:
+    // others may have lost theirs, and the known answers keep the found ones silent.
+    for (int extra = 0;
+         extra < AnswerWindows::kMaxExtraRounds && m_windows.NewDeviceSinceLastProbe(); ++extra) {
+        if (!ProbeRound() || !AwaitLastAnswers()) return;
+    }
     m_host.ReportSearchEnd(Facts());
+}
+
+bool DeviceSearch::ProbeRound() {
+    const bool atOnce =
+        m_hMulticastChannel && Probe(m_hMulticastChannel) == std::chrono::milliseconds(0);
+    if (m_probeAlongside) m_probeAlongside();
+    const auto pauseEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nInterval);
+    // A big site's burst may have overflowed the buffer: the spread probe goes out at once.
+    if (atOnce && m_windows.AwaitSpread(pauseEnd)) Probe(m_hMulticastChannel);
+    std::this_thread::sleep_until(pauseEnd);
+    if (m_hBroadcastChannel) Probe(m_hBroadcastChannel);
+    return m_nStop.load() != 1;
 }
 
 std::chrono::milliseconds DeviceSearch::Probe(SearchLibrary::Handle channel) {
@@ -148,9 +156,10 @@ int32_t DeviceSearch::OnSearchReply(SearchChannel channel, int32_t code, const c
         if (NoteProbeReport(code, text, m_facts)) return 0;
     }
     if (!record) return 0;
-    m_windows.AnswerHeard(AnswerWindows::Clock::now());
+    const auto* answer = static_cast<const DeviceRecord*>(record);
+    m_windows.AnswerHeard(AnswerWindows::Clock::now(), FieldText(answer->id));
     auto copy = std::make_unique<DeviceRecord>();
-    std::memcpy(copy.get(), record, sizeof(DeviceRecord));
+    std::memcpy(copy.get(), answer, sizeof(DeviceRecord));
     m_host.PostFoundRecord(channel, std::move(copy));
     return 0;
 }

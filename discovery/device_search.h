@@ -99,6 +99,8 @@ public:
 
 private:
     int OpenChannels();
+    // A multicast probe, the pause, a broadcast probe; false when stopped.
+    bool ProbeRound();
     // Returns the window the probe asked for.
     std::chrono::milliseconds Probe(SearchLibrary::Handle channel);
     // Waits until the last probes' answer windows have passed; false when stopped first.

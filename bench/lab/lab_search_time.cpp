@@ -47,9 +47,10 @@ int32_t OnAnswer(int32_t, const char*, const void* record, void* context) {
     if (record == nullptr) return 0;
     auto* delivered = static_cast<Delivered*>(context);
     const auto* device = static_cast<const DeviceRecord*>(record);
-    delivered->windows.AnswerHeard(Clock::now());
+    const std::string id(device->id, strnlen(device->id, sizeof device->id));
+    delivered->windows.AnswerHeard(Clock::now(), id);
     std::lock_guard lock(delivered->mutex);
-    delivered->ids.emplace(device->id, strnlen(device->id, sizeof device->id));
+    delivered->ids.insert(id);
     if (!delivered->complete && delivered->ids.size() >= delivered->cameras)
         delivered->complete = Clock::now();
     return 0;

@@ -29,11 +29,11 @@ TEST(AnswerWindows, TheEndIsTheLastProbePlusTheWindowPlusTheRoundTrip) {
         AnswerWindows windows(milliseconds(500));
         for (int at : c.answers)
             if (c.probes.empty() || at < c.probes.front())
-                windows.AnswerHeard(t0 + milliseconds(at));
+                windows.AnswerHeard(t0 + milliseconds(at), "cam");
         for (int at : c.probes) windows.ProbeSent(t0 + milliseconds(at), milliseconds(500));
         for (int at : c.answers)
             if (!c.probes.empty() && at >= c.probes.front())
-                windows.AnswerHeard(t0 + milliseconds(at));
+                windows.AnswerHeard(t0 + milliseconds(at), "cam");
         const auto end = windows.End();
         if (c.end < 0) {
             EXPECT_FALSE(end);
@@ -48,7 +48,7 @@ TEST(AnswerWindows, ProbesAskForAnswersAtOnceUntilOneBroughtManyOfThem) {
     const Clock::time_point t0{};
     AnswerWindows windows(milliseconds(500));
     const auto answers = [&](int count, int at) {
-        for (int i = 0; i < count; ++i) windows.AnswerHeard(t0 + milliseconds(at));
+        for (int i = 0; i < count; ++i) windows.AnswerHeard(t0 + milliseconds(at), "cam");
     };
     EXPECT_EQ(windows.NextWindow(), milliseconds(0));
     windows.ProbeSent(t0, milliseconds(0));
@@ -78,16 +78,39 @@ TEST(AnswerWindows, SilenceWaitsTheSpreadWindow) {
     windows.ProbeSent(t0 + milliseconds(200), milliseconds(0));
     EXPECT_EQ(*windows.End(), t0 + milliseconds(200 + 500) + AnswerWindows::kMinRoundTrip);
     EXPECT_EQ(windows.Tail(), milliseconds(500) + AnswerWindows::kMinRoundTrip);
-    windows.AnswerHeard(t0 + milliseconds(700));  // a slow link
+    windows.AnswerHeard(t0 + milliseconds(700), "cam");  // a slow link
     EXPECT_EQ(*windows.End(), t0 + milliseconds(200 + 700));
     EXPECT_EQ(windows.Tail(), milliseconds(700));
+}
+
+// A device first heard after the last probe lost its earlier answers (or came up late): the
+// search adds a round. Devices heard again, or first heard before that probe, add none.
+TEST(AnswerWindows, ADeviceFirstHeardAfterTheLastProbeAsksForAnotherRound) {
+    const Clock::time_point t0{};
+    AnswerWindows windows(milliseconds(500));
+    EXPECT_FALSE(windows.NewDeviceSinceLastProbe());
+    windows.ProbeSent(t0, milliseconds(0));
+    windows.AnswerHeard(t0 + milliseconds(10), "a");
+    EXPECT_TRUE(windows.NewDeviceSinceLastProbe());
+    windows.ProbeSent(t0 + milliseconds(200), milliseconds(500));
+    EXPECT_FALSE(windows.NewDeviceSinceLastProbe());
+    windows.AnswerHeard(t0 + milliseconds(400), "a");
+    EXPECT_FALSE(windows.NewDeviceSinceLastProbe());
+    windows.AnswerHeard(t0 + milliseconds(500), "b");
+    EXPECT_TRUE(windows.NewDeviceSinceLastProbe());
+    windows.ProbeSent(t0 + milliseconds(900), milliseconds(500));
+    EXPECT_FALSE(windows.NewDeviceSinceLastProbe());
+    windows.Reset();
+    windows.ProbeSent(t0 + milliseconds(2000), milliseconds(0));
+    windows.AnswerHeard(t0 + milliseconds(2010), "a");  // a new search hears it anew
+    EXPECT_TRUE(windows.NewDeviceSinceLastProbe());
 }
 
 TEST(AnswerWindows, ResetForgetsTheEarlierSearch) {
     const Clock::time_point t0{};
     AnswerWindows windows(milliseconds(500));
     windows.ProbeSent(t0, milliseconds(500));
-    windows.AnswerHeard(t0 + milliseconds(900));
+    windows.AnswerHeard(t0 + milliseconds(900), "cam");
     windows.Reset();
     EXPECT_FALSE(windows.End());
     windows.ProbeSent(t0 + milliseconds(2000), milliseconds(500));

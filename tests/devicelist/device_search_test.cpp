@@ -255,6 +255,57 @@ TEST(DeviceSearchEndTest, ProbesSpreadTheAnswersOfALargeSiteAndTheEndWaitsForThe
     EXPECT_EQ(host.ends.size(), 3u);
 }
 
+// A camera first heard after the last probe left lost its earlier answers (a busy PC's buffer
+// overflowed), and others may have lost theirs: the search adds a round, and goes on adding one,
+// at most AnswerWindows::kMaxExtraRounds, while the last brought a camera not heard before.
+TEST(DeviceSearchEndTest, ACameraFirstHeardAfterTheLastProbeAddsARound) {
+    struct Case {
+        const char* name;
+        int lateCameras;  // so many of the search's last probes each bring a new camera
+        bool heardAgain;  // the tenth probe brings again the camera heard at the first
+        int probes;
+    };
+    const int most = AnswerWindows::kMaxExtraRounds;
+    const Case cases[] = {
+        {"everything heard in the rounds", 0, false, 10},
+        {"a camera heard again adds nothing", 0, true, 10},
+        {"one late camera: one round more", 1, false, 12},
+        {"a new camera after every round: five rounds more", most + 1, false, 10 + 2 * most},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSearchLibrary library;
+        RecordingHost host;
+        DeviceSearch search(library, host);
+        search.m_nInterval = 40;  // the first answer comes within the first round
+        const DeviceRecord first = MakeRecord("cam-first", "10.0.0.9");
+        std::vector<DeviceRecord> late;
+        for (int i = 0; i < c.lateCameras; ++i)
+            late.push_back(MakeRecord("cam-late-" + std::to_string(i), "10.0.0.9"));
+        int probes = 0;
+        std::vector<std::thread> answers;
+        // These answers come a moment after the probe left, as over a link.
+        const auto answerSoon = [&](SearchLibrary::Handle handle, const DeviceRecord* record) {
+            answers.emplace_back([&library, handle, record] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                library.Answer(handle, record);
+            });
+        };
+        library.onSearch = [&](SearchLibrary::Handle handle) {
+            if (++probes == 1) answerSoon(handle, &first);
+            if (probes == 10 && c.heardAgain) answerSoon(handle, &first);
+            // A round's last probe is the broadcast probe: the 10th, 12th, ...
+            const int lateIndex = (probes - 10) / 2;
+            if (probes >= 10 && probes % 2 == 0 && lateIndex < c.lateCameras)
+                answerSoon(handle, &late[lateIndex]);
+        };
+        search.RunSearch();
+        for (std::thread& answer : answers) answer.join();
+        EXPECT_EQ(probes, c.probes);
+        EXPECT_EQ(host.ends.size(), 1u);
+    }
+}
+
 TEST_F(DeviceSearchTest, AnswersArePostedAsCopiesUntilAStop) {
     search.RunSearch();
     DeviceRecord record = MakeRecord("cam-1", "10.0.0.7");

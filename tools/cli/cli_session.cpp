@@ -86,12 +86,12 @@ int32_t CliSession::OnFound(int32_t code, const char* text, const void* record, 
         if (NoteProbeReport(code, text, session->m_facts)) return 0;
     }
     if (record == nullptr) return 0;
-    session->m_windows.AnswerHeard(Clock::now());
     FoundDevice found;
     std::memcpy(&found.record, record, sizeof found.record);
+    std::string id = RecordId(found.record);
+    session->m_windows.AnswerHeard(Clock::now(), id);
     found.adapter = session->AdapterOf(found.record);
     const std::string mac = FieldText(found.record.mac);
-    std::string id = RecordId(found.record);
     std::lock_guard lock(session->m_mutex);
     auto [entry, added] =
         session->m_deviceIndex.try_emplace(std::move(id), session->m_devices.size());
@@ -188,19 +188,30 @@ void CliSession::Search(const SearchRounds& rounds,
     // then (the first round is always sent whole), a little earlier still, as a probe leaves a
     // moment after it is due.
     const auto lastProbeBy = [&] { return deadline - m_windows.Tail() - kProbeSlack; };
-    for (int cycle = 0; rounds.seconds || cycle < rounds.cycles; ++cycle) {
-        if (cycle > 0 && Clock::now() >= lastProbeBy()) break;
+    // A round: a multicast probe, the pause, a broadcast probe. False when done.
+    const auto round = [&] {
         const bool atOnce = Probe(m_multicast) == std::chrono::milliseconds(0);
         if (rounds.alongside) rounds.alongside();
         const auto pauseEnd = std::min(lastProbeBy(), Clock::now() + rounds.interval);
         // A big site's burst may have overflowed the buffer: the spread probe goes out at once.
         if (atOnce) {
             const auto spread = [&] { return m_windows.NextWindow() > Clock::duration::zero(); };
-            if (!Collect(pauseEnd, onFound, done, spread)) return;
+            if (!Collect(pauseEnd, onFound, done, spread)) return false;
             if (spread() && Clock::now() < pauseEnd) Probe(m_multicast);
         }
-        if (!Collect(pauseEnd, onFound, done)) return;
+        if (!Collect(pauseEnd, onFound, done)) return false;
         Probe(m_broadcast);
+        return true;
+    };
+    // The end moves later when the first answer shows a slow link.
+    const auto lastAnswers = [&] {
+        for (auto end = m_windows.End(); end && Clock::now() < *end; end = m_windows.End())
+            if (!Collect(*end, onFound, done)) return false;
+        return true;
+    };
+    for (int cycle = 0; rounds.seconds || cycle < rounds.cycles; ++cycle) {
+        if (cycle > 0 && Clock::now() >= lastProbeBy()) break;
+        if (!round()) return;
         if (Clock::now() >= lastProbeBy()) break;
         // The next round's probe follows at once, as in the wizard.
         if (!Collect(Clock::now(), onFound, done)) return;
@@ -208,9 +219,14 @@ void CliSession::Search(const SearchRounds& rounds,
     if (rounds.seconds) {
         if (!Collect(deadline, onFound, done)) return;
     } else {
-        // The end moves later when the first answer shows a slow link.
-        for (auto end = m_windows.End(); end && Clock::now() < *end; end = m_windows.End())
-            if (!Collect(*end, onFound, done)) return;
+        if (!lastAnswers()) return;
+        // A device first heard after the last probe lost its earlier answers, or came up late:
+        // others may have lost theirs, and the known answers keep the found ones silent.
+        for (int extra = 0;
+             extra < AnswerWindows::kMaxExtraRounds && m_windows.NewDeviceSinceLastProbe();
+             ++extra) {
+            if (!round() || !lastAnswers()) return;
+        }
     }
     if (const auto end = m_windows.End(); end && *end > deadline) {
         std::lock_guard lock(m_mutex);
