@@ -69,6 +69,10 @@ int CMyListCtrl::InsertItem(int row, const QString& text) {
     return m_rows.InsertRow(row, text);
 }
 
+void CMyListCtrl::SetRowNumbers(bool numbered) {
+    m_rows.SetRowNumbers(numbered);
+}
+
 bool CMyListCtrl::SetItemText(int row, int column, const QString& text) {
     return m_rows.SetText(row, column, text);
 }

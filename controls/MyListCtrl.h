@@ -29,6 +29,9 @@ public:
     int GetColumnWidth(int column) const;
     // Inserts a row before `row` (the row count appends) with `text` in column 0.
     int InsertItem(int row, const QString& text);
+    // true: column 0 shows each row's number from 1 (its text is not used), also as the rows
+    // move when one is inserted among them.
+    void SetRowNumbers(bool numbered);
     bool SetItemText(int row, int column, const QString& text);
     QString GetItemText(int row, int column) const;
     // Marks a row: a stripe of `colour` at the left of its first cell, whose text takes that

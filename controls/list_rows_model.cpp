@@ -13,7 +13,7 @@ int ListRowsModel::columnCount(const QModelIndex& parent) const {
 QVariant ListRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const Row& row = m_rows[index.row()];
-    if (role == Qt::DisplayRole) return row.cells[index.column()];
+    if (role == Qt::DisplayRole) return Text(index.row(), index.column());
     if (role == Qt::ToolTipRole && !row.toolTip.isEmpty()) return row.toolTip;
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[index.column()].alignment | Qt::AlignVCenter);
@@ -53,8 +53,15 @@ bool ListRowsModel::SetText(int row, int column, const QString& text) {
     return true;
 }
 
+void ListRowsModel::SetRowNumbers(bool numbered) {
+    beginResetModel();
+    m_rowNumbers = numbered;
+    endResetModel();
+}
+
 QString ListRowsModel::Text(int row, int column) const {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size()) return {};
+    if (m_rowNumbers && column == 0) return QString::number(row + 1);
     return m_rows[row].cells[column];
 }
 

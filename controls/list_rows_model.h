@@ -22,6 +22,9 @@ public:
     int InsertColumn(int column, const QString& title, Qt::Alignment alignment);
     // Inserts a row before `row` (clamped to the ends) with `text` in column 0; returns its index.
     int InsertRow(int row, const QString& text);
+    // true: column 0 shows each row's number from 1, whatever text it was given, so that a row
+    // inserted among others renumbers none of them.
+    void SetRowNumbers(bool numbered);
     bool SetText(int row, int column, const QString& text);
     QString Text(int row, int column) const;
     // The colour of the row's mark (invalid: no mark) and its tooltip, on every cell.
@@ -41,4 +44,5 @@ private:
         QString toolTip;
     };
     QList<Row> m_rows;
+    bool m_rowNumbers = false;
 };

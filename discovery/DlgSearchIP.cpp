@@ -216,6 +216,7 @@ CDlgSearchIP::~CDlgSearchIP() {
 void CDlgSearchIP::SetupList() {
     m_list->SetExtendedStyle(CMyListCtrl::kGridLines | CMyListCtrl::kFullRowSelect);
     m_list->SetExtendedSelection(true);
+    m_list->SetRowNumbers(true);
     const std::vector<int> widths = DeviceListColumnWidths(ParseDecimal(ReadSetting("SCALE")));
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
         m_list->InsertColumn(i, kColumns[i].title, Qt::AlignHCenter, widths[i]);
@@ -264,6 +265,7 @@ std::optional<ChosenDevice> CDlgSearchIP::DeviceOfRow(int row) const {
 }
 
 void CDlgSearchIP::OnSelectionChanged() {
+    if (m_bInsertingRow) return;
     // Rows taken away to be built anew, or selected again, keep the choice; the user's own
     // change makes it what is selected.
     if (!m_bRebuildingRows && !m_bReselecting) {
@@ -457,14 +459,22 @@ void CDlgSearchIP::EnableNext(bool enable) {
     if (m_pFrame) m_pFrame->EnableNext(enable);
 }
 
-void CDlgSearchIP::AppendRow(int index, const DeviceRecord& record) {
-    RestoreHint();
-    m_list->InsertItem(index, QString::number(index + 1));
+void CDlgSearchIP::InsertRow(int index, const DeviceRecord& record) {
+    m_bInsertingRow = true;
+    m_list->InsertItem(index, {});
+    m_bInsertingRow = false;
     const std::string texts[] = {FieldText(record.ip),      Utf8ToLocal(record.name, kNameBytes),
                                  FieldText(record.mac),     FieldText(record.uid),
                                  FieldText(record.version), FieldText(record.port)};
     for (int column = 1; column <= 6; ++column)
         m_list->SetItemText(index, column, Text(texts[column - 1]));
+    // What the page notes of each row moves down with the rows; a new row starts unmarked, as
+    // a camera that answered our search alone.
+    const auto at = static_cast<std::size_t>(index);
+    if (at < m_rowFlags.size()) m_rowFlags.insert(m_rowFlags.begin() + index, 0);
+    if (at < m_rowSources.size())
+        m_rowSources.insert(m_rowSources.begin() + index, DeviceSource::kVeskor);
+    if (at < m_rowEndpoints.size()) m_rowEndpoints.insert(m_rowEndpoints.begin() + index, {});
     if (m_chosenKeys.contains("id " + DeviceId(record))) ReselectRow(index);
 }
 
@@ -730,11 +740,6 @@ void CDlgSearchIP::UpdateOnvifRows() {
         if (m_rowSources[row] != was) MarkCameraRow(static_cast<int>(row));
     }
     const int first = static_cast<int>(m_table.Count());
-    // Rows that a camera found meanwhile moved down keep numbers in order.
-    for (std::size_t i = 0; i < m_onvifRows.size(); ++i) {
-        const int row = first + static_cast<int>(i);
-        m_list->SetItemText(row, 0, QString::number(row + 1));
-    }
     for (std::size_t i = m_onvifRows.size(); i < alone.size(); ++i)
         AppendOnvifRow(first + static_cast<int>(i), alone[i], neighbours);
     m_onvifRows = std::move(alone);
@@ -745,7 +750,7 @@ void CDlgSearchIP::UpdateOnvifRows() {
 
 void CDlgSearchIP::AppendOnvifRow(int index, const OnvifDevice& device,
                                   const NeighbourTable& neighbours) {
-    m_list->InsertItem(index, QString::number(index + 1));
+    m_list->InsertItem(index, {});
     const auto mac = neighbours.find(device.host);
     const std::string texts[] = {device.host,
                                  device.name,
@@ -771,10 +776,10 @@ void CDlgSearchIP::MarkCameraRow(int row) {
 }
 
 void CDlgSearchIP::RebuildRows() {
-    // A chosen camera stays chosen (AppendRow selects it again).
+    // A chosen camera stays chosen (InsertRow selects it again).
     DeleteAllRows();
     for (int row = 0; row < static_cast<int>(m_table.Count()); ++row)
-        AppendRow(row, *m_table.Entry(row));
+        InsertRow(row, *m_table.Entry(row));
     UpdateFlags();
 }
 

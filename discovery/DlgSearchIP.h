@@ -81,7 +81,7 @@ protected:
 
 private:
     // DeviceRows
-    void AppendRow(int index, const DeviceRecord& record) override;
+    void InsertRow(int index, const DeviceRecord& record) override;
     void DeleteAllRows() override;
     // SearchHost
     void HandOverChannels(VeskorHandle multicast, VeskorHandle broadcast) override;
@@ -160,6 +160,9 @@ private:
     std::set<std::string> m_chosenKeys;
     // True while rows are taken away to be built anew, or selected again for a chosen device.
     bool m_bRebuildingRows = false;
+    // True while a row goes in among the others: the list may report its selection as changed
+    // before its rows moved, though the user's choice is the same.
+    bool m_bInsertingRow = false;
     bool m_bReselecting = false;
     // From a search's start until its end is reported.
     bool m_bSearching = false;

@@ -21,7 +21,6 @@ bool DeviceTable::AddDevice(std::unique_ptr<DeviceRecord> copy) {
 
 std::size_t DeviceTable::AddDevices(std::vector<std::unique_ptr<DeviceRecord>> copies) {
     const std::size_t before = m_devices.size();
-    std::size_t firstMoved = before;  // the first row whose entry changed
     for (auto& copy : copies) {
         if (!copy) continue;
         auto [slot, inserted] = m_deviceIndex.try_emplace(DeviceId(*copy), nullptr);
@@ -36,12 +35,10 @@ std::size_t DeviceTable::AddDevices(std::vector<std::unique_ptr<DeviceRecord>> c
         const auto at = std::upper_bound(
             m_devices.begin(), m_devices.end(), key,
             [](std::uint32_t k, const auto& device) { return k < AddressSortKey(device->record); });
-        firstMoved = std::min(firstMoved, static_cast<std::size_t>(at - m_devices.begin()));
+        const auto row = static_cast<int>(at - m_devices.begin());
         m_devices.insert(at, std::move(entry));
+        m_rows.InsertRow(row, m_devices[static_cast<std::size_t>(row)]->record);
     }
-    if (firstMoved < before) m_rows.DeleteAllRows();
-    for (std::size_t i = firstMoved < before ? 0 : before; i < m_devices.size(); ++i)
-        m_rows.AppendRow(static_cast<int>(i), m_devices[i]->record);
     return m_devices.size() - before;
 }
 
@@ -50,7 +47,7 @@ void DeviceTable::SortDevices() {
     if (m_devices.size() < 2) return;
     m_rows.DeleteAllRows();
     for (std::size_t i = 0; i < m_devices.size(); ++i)
-        m_rows.AppendRow(static_cast<int>(i), m_devices[i]->record);
+        m_rows.InsertRow(static_cast<int>(i), m_devices[i]->record);
 }
 
 void DeviceTable::ClearDevices() {

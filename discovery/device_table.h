@@ -18,8 +18,9 @@
 class DeviceRows {
 public:
     virtual ~DeviceRows() = default;
-    // Appends row `index` (the current number of rows) for `record`.
-    virtual void AppendRow(int index, const DeviceRecord& record) = 0;
+    // Inserts row `index` (0 to the number of rows) for `record`; the rows from `index` on
+    // move down one.
+    virtual void InsertRow(int index, const DeviceRecord& record) = 0;
     virtual void DeleteAllRows() = 0;
 };
 
@@ -40,8 +41,8 @@ public:
     // unless its `id` is known, else dropped (the entry that arrived first stays) and only its
     // MAC address noted. True when it was entered.
     bool AddDevice(std::unique_ptr<DeviceRecord> copy);
-    // AddDevice for a batch, with one change of the rows: the new rows appended when they all
-    // come after the known ones, else every row built anew. Returns how many were entered.
+    // AddDevice for a batch: each new entry's row inserted where it stands, the known rows left
+    // as they are (so a big site costs no rebuilding of rows). Returns how many were entered.
     std::size_t AddDevices(std::vector<std::unique_ptr<DeviceRecord>> copies);
     // Builds the rows anew in address order (unparseable last), numbered from 1.
     void SortDevices();

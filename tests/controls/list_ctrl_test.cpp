@@ -164,6 +164,22 @@ private slots:
         QVERIFY(m_list->GetSelectedRows().empty());
     }
 
+    // Rows inserted among others, as answers come in out of order: the selection and the
+    // current row stay on their rows, and numbered rows read 1, 2, 3 ... from the top.
+    void rowsInsertedAmongSelectedOnesMoveNoChoice() {
+        m_list->SetExtendedSelection(true);
+        m_list->SetRowNumbers(true);
+        AppendRows(m_list, 3);
+        m_list->SetSelectionMark(0);
+        m_list->AddToSelection(2);
+        for (int row : {0, 2, 5}) m_list->InsertItem(row, "ignored");
+        QCOMPARE(m_list->GetSelectedRows(), (std::vector<int>{1, 4}));
+        QCOMPARE(m_list->GetSelectionMark(), 1);
+        for (int row = 0; row < m_list->GetItemCount(); ++row)
+            QCOMPARE(m_list->GetItemText(row, 0), QString::number(row + 1));
+        QCOMPARE(m_list->GetItemText(1, 1), QString("192.168.100.0 a long address text"));
+    }
+
     void onlyColumnZeroResistsTheUsersResizing() {
         AppendRows(m_list, 5);
         QWidget* header = m_list->Header()->viewport();

@@ -96,7 +96,7 @@ TEST(DeviceFlags, NamesAreStableAndWeightiestFirst) {
 
 class NoRows : public DeviceRows {
 public:
-    void AppendRow(int, const DeviceRecord&) override {}
+    void InsertRow(int, const DeviceRecord&) override {}
     void DeleteAllRows() override {}
 };
 

@@ -14,9 +14,10 @@ namespace {
 // Keeps the rows as the page would show them: the address of each row.
 class RecordingRows : public DeviceRows {
 public:
-    void AppendRow(int index, const DeviceRecord& record) override {
-        ASSERT_EQ(index, static_cast<int>(rows.size()));
-        rows.push_back(record.ip);
+    void InsertRow(int index, const DeviceRecord& record) override {
+        ASSERT_GE(index, 0);
+        ASSERT_LE(index, static_cast<int>(rows.size()));
+        rows.insert(rows.begin() + index, record.ip);
     }
     void DeleteAllRows() override {
         rows.clear();
@@ -92,7 +93,7 @@ TEST_F(DeviceTableTest, EntriesStandInAddressOrderWhateverOrderTheyComeIn) {
     EXPECT_EQ(rows.rows, ordered);
 }
 
-TEST_F(DeviceTableTest, ABatchChangesTheRowsOnce) {
+TEST_F(DeviceTableTest, ABatchInsertsItsRowsWhereTheyStandAndBuildsNoRowAnew) {
     table.AddDevice(Copy("a", "10.0.0.5"));
     std::vector<std::unique_ptr<DeviceRecord>> batch;
     batch.push_back(Copy("b", "10.0.0.7"));
@@ -100,7 +101,6 @@ TEST_F(DeviceTableTest, ABatchChangesTheRowsOnce) {
     batch.push_back(Copy("a", "10.0.0.99"));  // known: only its MAC noted
     const int deletes = rows.deletes;
     EXPECT_EQ(table.AddDevices(std::move(batch)), 2u);
-    // All after the known rows: appended, nothing built anew.
     EXPECT_EQ(rows.deletes, deletes);
     EXPECT_EQ(rows.rows, (std::vector<std::string>{"10.0.0.5", "10.0.0.6", "10.0.0.7"}));
 
@@ -108,8 +108,8 @@ TEST_F(DeviceTableTest, ABatchChangesTheRowsOnce) {
     batch.push_back(Copy("d", "10.0.0.8"));
     batch.push_back(Copy("e", "10.0.0.1"));
     EXPECT_EQ(table.AddDevices(std::move(batch)), 2u);
-    // One before the known rows: every row built anew, once.
-    EXPECT_EQ(rows.deletes, deletes + 1);
+    // One before the known rows and one after: each inserted where it stands.
+    EXPECT_EQ(rows.deletes, deletes);
     EXPECT_EQ(rows.rows, (std::vector<std::string>{"10.0.0.1", "10.0.0.5", "10.0.0.6", "10.0.0.7",
                                                    "10.0.0.8"}));
 }
