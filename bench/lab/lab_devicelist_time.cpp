@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,10 +33,14 @@ constexpr qint64 kLimitMs = 30000;
 constexpr int kSearchEndMs = 5000;
 
 // Runs the event loop until the list holds `cameras` rows, then paints it as the event loop
-// would next; the milliseconds from `clock`'s start, or -1 past the limit.
+// would next; the milliseconds from `clock`'s start, or -1 past the limit. The loop sleeps
+// between events as the wizard's does (a tick wakes it for the limit), so that the bench takes
+// no processor time from the search.
 double UntilListedAndPainted(CMyListCtrl* list, int cameras, const QElapsedTimer& clock) {
+    QTimer tick;
+    tick.start(50);
     while (clock.elapsed() < kLimitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (list->GetItemCount() >= cameras) {
             list->viewport()->repaint();
             return clock.nsecsElapsed() / 1e6;
