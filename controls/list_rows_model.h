@@ -32,17 +32,22 @@ public:
     QColor Mark(int row) const;
     void Clear();
 
+    // Public only for the toolkit's type information below.
+    struct Row {
+        QList<QString> cells;  // as wide as the columns
+        QColor mark;
+        QString toolTip;
+    };
+
 private:
     struct Column {
         QString title;
         Qt::Alignment alignment;
     };
     QList<Column> m_columns;
-    struct Row {
-        QList<QString> cells;  // as wide as the columns
-        QColor mark;
-        QString toolTip;
-    };
     QList<Row> m_rows;
     bool m_rowNumbers = false;
 };
+
+// A row is moved as plain bytes when one is inserted before it, as its members are.
+Q_DECLARE_TYPEINFO(ListRowsModel::Row, Q_RELOCATABLE_TYPE);

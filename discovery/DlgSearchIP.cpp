@@ -198,6 +198,7 @@ CDlgSearchIP::CDlgSearchIP(QWidget* parent, SearchLibrary& library, const Adapte
     SetWindowText(ControlById(this, kSortButton), Text(LookupText("Sort")));
     SetWindowText(ControlById(this, kAdapterLabel), Text(LookupText("Network Card")));
     FillAdapterBox(adapters);
+    m_table.SetPcAddresses(PcAddresses(m_search.m_adapters));
     m_search.m_nInterval = ParseDecimal(ReadSetting("INTERVAL"));
     m_search.m_nMaxTimes = ParseDecimal(ReadSetting("MAX_TIMES"));
     m_adapterBox->setCurrentIndex(m_adapterBox->count() > 0 ? 0 : -1);
@@ -401,23 +402,26 @@ QString CDlgSearchIP::WhyOutOfReach(const OnvifDevice& device) const {
 }
 
 void CDlgSearchIP::UpdateFlags() {
-    const std::vector<DeviceFlags> flags =
-        ComputeDeviceFlags(m_table.ListedDevices(), PcAddresses(m_search.m_adapters));
-    m_rowFlags.resize(flags.size(), 0);
-    for (std::size_t row = 0; row < flags.size(); ++row) {
-        // A new row starts unmarked (0), so only rows with flags or changed ones are touched.
-        if (flags[row] == m_rowFlags[row]) continue;
-        m_rowFlags[row] = flags[row];
-        MarkCameraRow(static_cast<int>(row));
-    }
+    m_rowFlags.resize(m_table.Count(), 0);
+    for (int row = 0; row < static_cast<int>(m_table.Count()); ++row)
+        SetRowFlags(row, m_table.Flags(row));
+    FollowChosenDevice();
+}
+
+void CDlgSearchIP::SetRowFlags(int row, DeviceFlags flags) {
+    const auto at = static_cast<std::size_t>(row);
+    if (at >= m_rowFlags.size()) m_rowFlags.resize(at + 1, 0);
+    // A new row starts unmarked (0), so only rows with flags or changed ones are touched.
+    if (flags == m_rowFlags[at]) return;
+    m_rowFlags[at] = flags;
+    MarkCameraRow(row);
+}
+
+void CDlgSearchIP::FollowChosenDevice() {
     // A clone that answers after the choice still makes the choice a shared id.
     if (m_pFrame && m_pFrame->m_device.id[0] != '\0') {
-        const std::string chosen = DeviceId(m_pFrame->m_device);
-        for (std::size_t row = 0; row < flags.size(); ++row) {
-            const int index = static_cast<int>(row);
-            if (DeviceId(*m_table.Entry(index)) == chosen)
-                m_pFrame->m_deviceMacs = m_table.Macs(index);
-        }
+        if (const int row = m_table.Row(DeviceId(m_pFrame->m_device)); row >= 0)
+            m_pFrame->m_deviceMacs = m_table.Macs(row);
     }
     ShowSelectedRowHint();
 }
@@ -471,7 +475,7 @@ void CDlgSearchIP::InsertRow(int index, const DeviceRecord& record) {
     // What the page notes of each row moves down with the rows; a new row starts unmarked, as
     // a camera that answered our search alone.
     const auto at = static_cast<std::size_t>(index);
-    if (at < m_rowFlags.size()) m_rowFlags.insert(m_rowFlags.begin() + index, 0);
+    if (at <= m_rowFlags.size()) m_rowFlags.insert(m_rowFlags.begin() + index, 0);
     if (at < m_rowSources.size())
         m_rowSources.insert(m_rowSources.begin() + index, DeviceSource::kVeskor);
     if (at < m_rowEndpoints.size()) m_rowEndpoints.insert(m_rowEndpoints.begin() + index, {});
@@ -581,7 +585,7 @@ void CDlgSearchIP::TakeFoundRecords() {
         more = !m_found.empty();
     }
     m_table.AddDevices(std::move(batch));
-    UpdateFlags();
+    FollowChosenDevice();
     UpdateOnvifRows();
     if (more) PostPrivateMessage(this, WM_FOUND_BY_BROADCAST);
 }
@@ -709,6 +713,15 @@ void CDlgSearchIP::UpdateOnvifRows() {
     {
         std::lock_guard lock(m_onvifMutex);
         if (m_onvifWatch) heard = m_onvifWatch->Devices();
+    }
+    // Nothing heard over WS-Discovery and nothing of it listed: every row is a camera of our
+    // search alone, and a big site's answers are spared the merge over the whole list.
+    if (heard.empty() && m_onvifRows.empty() &&
+        std::find(m_rowSources.begin(), m_rowSources.end(), DeviceSource::kBoth) ==
+            m_rowSources.end()) {
+        m_rowSources.assign(m_table.Count(), DeviceSource::kVeskor);
+        m_rowEndpoints.assign(m_table.Count(), {});
+        return;
     }
     std::vector<const DeviceRecord*> cameras;
     for (int row = 0; row < static_cast<int>(m_table.Count()); ++row)

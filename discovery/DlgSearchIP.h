@@ -82,6 +82,7 @@ protected:
 private:
     // DeviceRows
     void InsertRow(int index, const DeviceRecord& record) override;
+    void SetRowFlags(int row, DeviceFlags flags) override;
     void DeleteAllRows() override;
     // SearchHost
     void HandOverChannels(VeskorHandle multicast, VeskorHandle broadcast) override;
@@ -117,7 +118,10 @@ private:
     void StopSearch();
     // Recomputes every row's flags and marks the rows whose flags changed; the chosen camera's
     // MAC addresses go to the frame, and the hint line follows the selected row.
+    // Every row's flags from the table, after the rows were built anew.
     void UpdateFlags();
+    // The chosen device's MAC addresses as the table knows them now, and the hint line.
+    void FollowChosenDevice();
     void ShowSelectedRowHint();
     // Replaces the hint line's text (its own text is kept for RestoreHint).
     void ShowHint(const QString& text, const QString& toolTip);

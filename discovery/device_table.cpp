@@ -21,11 +21,13 @@ bool DeviceTable::AddDevice(std::unique_ptr<DeviceRecord> copy) {
 
 std::size_t DeviceTable::AddDevices(std::vector<std::unique_ptr<DeviceRecord>> copies) {
     const std::size_t before = m_devices.size();
+    std::vector<std::size_t> changed;
     for (auto& copy : copies) {
         if (!copy) continue;
         auto [slot, inserted] = m_deviceIndex.try_emplace(DeviceId(*copy), nullptr);
         if (!inserted) {
-            NoteMac(slot->second->macs, FieldText(copy->mac));
+            if (NoteMac(slot->second->macs, FieldText(copy->mac)))
+                TakeFlags(*slot->second, changed);
             continue;
         }
         auto entry = std::make_unique<Device>(Device{*copy, {}});
@@ -36,10 +38,36 @@ std::size_t DeviceTable::AddDevices(std::vector<std::unique_ptr<DeviceRecord>> c
             m_devices.begin(), m_devices.end(), key,
             [](std::uint32_t k, const auto& device) { return k < AddressSortKey(device->record); });
         const auto row = static_cast<int>(at - m_devices.begin());
-        m_devices.insert(at, std::move(entry));
-        m_rows.InsertRow(row, m_devices[static_cast<std::size_t>(row)]->record);
+        Device& device = **m_devices.insert(at, std::move(entry));
+        m_rows.InsertRow(row, device.record);
+        TakeFlags(device, changed);
     }
+    // Told once the batch's rows are all in, where they stand now.
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (std::size_t position : changed)
+        m_rows.SetRowFlags(RowOf(m_byFlagPosition[position]), m_flags.Flags(position));
     return m_devices.size() - before;
+}
+
+void DeviceTable::TakeFlags(Device& device, std::vector<std::size_t>& changed) {
+    const DeviceFlagTable::Taken taken =
+        m_flags.Take({DeviceId(device.record), FieldText(device.record.ip), device.macs,
+                      device.record.dhcp == 1});
+    if (taken.position == m_byFlagPosition.size()) {
+        m_byFlagPosition.push_back(&device);
+        device.flagPosition = taken.position;
+    }
+    changed.insert(changed.end(), taken.changed.begin(), taken.changed.end());
+}
+
+int DeviceTable::RowOf(const Device* device) const {
+    const std::uint32_t key = AddressSortKey(device->record);
+    auto at = std::lower_bound(
+        m_devices.begin(), m_devices.end(), key,
+        [](const auto& entry, std::uint32_t k) { return AddressSortKey(entry->record) < k; });
+    while (at->get() != device) ++at;
+    return static_cast<int>(at - m_devices.begin());
 }
 
 void DeviceTable::SortDevices() {
@@ -54,6 +82,18 @@ void DeviceTable::ClearDevices() {
     m_deviceIndex.clear();
     m_rows.DeleteAllRows();
     m_devices.clear();
+    m_flags = DeviceFlagTable(m_pc);
+    m_byFlagPosition.clear();
+}
+
+void DeviceTable::SetPcAddresses(std::vector<PcAddress> pc) {
+    m_pc = std::move(pc);
+    ClearDevices();
+}
+
+int DeviceTable::Row(const std::string& id) const {
+    const auto entry = m_deviceIndex.find(id);
+    return entry == m_deviceIndex.end() ? -1 : RowOf(entry->second);
 }
 
 const DeviceRecord* DeviceTable::Entry(int row) const {
@@ -67,12 +107,7 @@ const std::vector<std::string>& DeviceTable::Macs(int row) const {
     return m_devices[row]->macs;
 }
 
-std::vector<ListedDevice> DeviceTable::ListedDevices() const {
-    std::vector<ListedDevice> listed;
-    listed.reserve(m_devices.size());
-    for (const auto& entry : m_devices) {
-        listed.push_back({DeviceId(entry->record), FieldText(entry->record.ip), entry->macs,
-                          entry->record.dhcp == 1});
-    }
-    return listed;
+DeviceFlags DeviceTable::Flags(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_devices.size()) return 0;
+    return m_flags.Flags(m_devices[static_cast<std::size_t>(row)]->flagPosition);
 }

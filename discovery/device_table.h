@@ -21,6 +21,9 @@ public:
     // Inserts row `index` (0 to the number of rows) for `record`; the rows from `index` on
     // move down one.
     virtual void InsertRow(int index, const DeviceRecord& record) = 0;
+    // The flags of row `row` are `flags` now: told for every new row and for every row whose
+    // flags an answer changed.
+    virtual void SetRowFlags(int row, DeviceFlags flags) = 0;
     virtual void DeleteAllRows() = 0;
 };
 
@@ -48,22 +51,36 @@ public:
     void SortDevices();
     // Empties the index, the rows and the entries.
     void ClearDevices();
+    // The PC's own addresses, against which the flags are worked out; empties the table.
+    void SetPcAddresses(std::vector<PcAddress> pc);
 
+    // The row of the entry with `id`; -1 when there is none.
+    int Row(const std::string& id) const;
     // Entry `row`, or null when `row` names no entry (-1: no row selected).
     const DeviceRecord* Entry(int row) const;
     std::size_t Count() const { return m_devices.size(); }
     // The distinct MAC addresses that answered to the id of entry `row`, the entry's own first;
     // empty when `row` names no entry. More than one: devices share the id.
     const std::vector<std::string>& Macs(int row) const;
-    // Every entry as the flags see it, in row order.
-    std::vector<ListedDevice> ListedDevices() const;
+    // The flags of entry `row`, kept up to date answer by answer (so a big site costs no
+    // working out over the whole list); 0 when `row` names no entry.
+    DeviceFlags Flags(int row) const;
 
 private:
     struct Device {
         DeviceRecord record;
         std::vector<std::string> macs;
+        std::size_t flagPosition = 0;  // in m_flags
     };
+    // Takes the device's latest MAC addresses into the flags; their positions that changed go
+    // to `changed`.
+    void TakeFlags(Device& device, std::vector<std::size_t>& changed);
+    int RowOf(const Device* device) const;
+
     DeviceRows& m_rows;
     std::vector<std::unique_ptr<Device>> m_devices;
     std::unordered_map<std::string, Device*> m_deviceIndex;
+    std::vector<PcAddress> m_pc;
+    DeviceFlagTable m_flags{{}};
+    std::vector<const Device*> m_byFlagPosition;
 };

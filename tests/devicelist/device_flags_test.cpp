@@ -97,6 +97,7 @@ TEST(DeviceFlags, NamesAreStableAndWeightiestFirst) {
 class NoRows : public DeviceRows {
 public:
     void InsertRow(int, const DeviceRecord&) override {}
+    void SetRowFlags(int, DeviceFlags) override {}
     void DeleteAllRows() override {}
 };
 
@@ -109,6 +110,7 @@ std::unique_ptr<DeviceRecord> Answer(const char* id, const char* ip, const char*
 TEST(DeviceFlags, TheTableRemembersTheMacsSeenPerIdUntilItIsCleared) {
     NoRows rows;
     DeviceTable table(rows);
+    table.SetPcAddresses(kPc);
     table.AddDevice(Answer("a", "10.0.0.5", "00:11:22:33:44:55"));
     table.AddDevice(Answer("a", "10.0.0.5", "00:11:22:33:44:55"));  // the same camera again
     table.AddDevice(Answer("a", "10.0.0.9", "00:11:22:33:44:66"));  // a clone elsewhere
@@ -123,10 +125,9 @@ TEST(DeviceFlags, TheTableRemembersTheMacsSeenPerIdUntilItIsCleared) {
     EXPECT_EQ(table.Macs(2), std::vector<std::string>{"00:00:00:00:00:07"});
     EXPECT_TRUE(table.Macs(7).empty());
 
-    const auto listed = table.ListedDevices();
-    ASSERT_EQ(listed.size(), 3u);
-    EXPECT_EQ(listed[1].ip, "10.0.0.5");  // the row keeps its first answer
-    EXPECT_EQ(ComputeDeviceFlags(listed, kPc), (std::vector<DeviceFlags>{0, kFlagSharedId, 0}));
+    EXPECT_STREQ(table.Entry(1)->ip, "10.0.0.5");  // the row keeps its first answer
+    EXPECT_EQ(table.Flags(1), kFlagSharedId);
+    EXPECT_EQ(table.Flags(0) | table.Flags(2), 0);
 
     table.SortDevices();  // the MACs travel with their entry
     EXPECT_EQ(table.Macs(0).size(), 1u);

@@ -18,12 +18,19 @@ public:
         ASSERT_GE(index, 0);
         ASSERT_LE(index, static_cast<int>(rows.size()));
         rows.insert(rows.begin() + index, record.ip);
+        flags.insert(flags.begin() + index, kUntold);
+    }
+    void SetRowFlags(int row, DeviceFlags rowFlags) override {
+        flags.at(static_cast<std::size_t>(row)) = rowFlags;
     }
     void DeleteAllRows() override {
         rows.clear();
+        flags.clear();
         ++deletes;
     }
+    static constexpr DeviceFlags kUntold = 0xFFFF;
     std::vector<std::string> rows;
+    std::vector<DeviceFlags> flags;  // as told, by row
     int deletes = 0;
 };
 
@@ -112,6 +119,41 @@ TEST_F(DeviceTableTest, ABatchInsertsItsRowsWhereTheyStandAndBuildsNoRowAnew) {
     EXPECT_EQ(rows.deletes, deletes);
     EXPECT_EQ(rows.rows, (std::vector<std::string>{"10.0.0.1", "10.0.0.5", "10.0.0.6", "10.0.0.7",
                                                    "10.0.0.8"}));
+}
+
+// Each answer's flags are worked out for the devices it concerns alone, and the rows are told
+// where they stand once the batch's rows are in: every new row, and the known rows whose flags
+// changed (a second device at an address, a second MAC address to an id).
+TEST_F(DeviceTableTest, TheRowsAreToldTheFlagsAnAnswerChanged) {
+    const auto answer = [](const std::string& id, const std::string& ip, const char* mac) {
+        auto copy = Copy(id, ip);
+        CopyToField(copy->mac, mac);
+        return copy;
+    };
+    table.SetPcAddresses({{0x0A000002u, 0xFFFFFF00u}});  // 10.0.0.2/24
+    table.AddDevice(answer("a", "10.0.0.5", "00:00:00:00:00:0a"));
+    table.AddDevice(answer("b", "10.0.0.9", "00:00:00:00:00:0b"));
+    EXPECT_EQ(rows.flags, (std::vector<DeviceFlags>{0, 0}));
+
+    std::vector<std::unique_ptr<DeviceRecord>> batch;
+    batch.push_back(answer("c", "10.0.0.5", "00:00:00:00:00:0c"));  // a's address
+    batch.push_back(answer("d", "10.0.0.1", "00:00:00:00:00:0d"));  // before every row
+    batch.push_back(answer("e", "192.168.7.7", "00:00:00:00:00:0e"));
+    table.AddDevices(std::move(batch));
+    EXPECT_EQ(rows.rows, (std::vector<std::string>{"10.0.0.1", "10.0.0.5", "10.0.0.5", "10.0.0.9",
+                                                   "192.168.7.7"}));
+    EXPECT_EQ(rows.flags, (std::vector<DeviceFlags>{0, kFlagAddressConflict, kFlagAddressConflict,
+                                                    0, kFlagOtherSubnet}));
+
+    rows.flags[3] = RecordingRows::kUntold;
+    table.AddDevice(answer("b", "10.0.0.9", "00:00:00:00:00:0f"));  // a clone of b
+    EXPECT_EQ(rows.flags[3], kFlagSharedId);
+    rows.flags[3] = RecordingRows::kUntold;
+    table.AddDevice(answer("b", "10.0.0.9", "00:00:00:00:00:0f"));  // nothing new: not told
+    EXPECT_EQ(rows.flags[3], RecordingRows::kUntold);
+    rows.flags[3] = kFlagSharedId;
+    for (int row = 0; row < 5; ++row) EXPECT_EQ(table.Flags(row), rows.flags[row]) << row;
+    EXPECT_EQ(table.Flags(5), 0);
 }
 
 TEST_F(DeviceTableTest, ClearEmptiesRowsEntriesAndIndex) {
