@@ -11,15 +11,24 @@ bool SameDescription(const OnvifDevice& a, const OnvifDevice& b) {
 
 }  // namespace
 
-bool OnvifDeviceSet::Apply(const DiscoveryMessage& message) {
+bool OnvifDeviceSet::Apply(const DiscoveryMessage& message, Clock::time_point at) {
     bool changed = false;
     for (const OnvifDevice& device : message.devices) {
+        const auto bye = std::find_if(m_byes.begin(), m_byes.end(),
+                                      [&](const auto& b) { return b.first == device.endpoint; });
         switch (message.kind) {
             case DiscoveryKind::kProbeMatches:
+                if (bye != m_byes.end() && at - bye->second < kByeHolds) break;
+                changed = Add(device) || changed;
+                break;
             case DiscoveryKind::kHello:
+                if (bye != m_byes.end()) m_byes.erase(bye);
                 changed = Add(device) || changed;
                 break;
             case DiscoveryKind::kBye:
+                if (bye != m_byes.end()) m_byes.erase(bye);
+                if (m_byes.size() == kMaxDevices) m_byes.erase(m_byes.begin());
+                m_byes.emplace_back(device.endpoint, at);
                 changed = Remove(device) || changed;
                 break;
             case DiscoveryKind::kProbe:

@@ -60,6 +60,30 @@ TEST(OnvifDeviceSet, HelloAndMatchesAddOnceByEndpointByeRemoves) {
     EXPECT_FALSE(set.Apply(Message(DiscoveryKind::kProbe, {Device("urn:c", "10.0.0.3")})));
 }
 
+// The ProbeMatches of a probe sent before a device's Bye may be read after it (another socket):
+// for a while after the Bye they do not bring the device back; its Hello does at once.
+TEST(OnvifDeviceSet, AnswersReadJustAfterAByeDoNotBringTheDeviceBack) {
+    using std::chrono::milliseconds;
+    const OnvifDeviceSet::Clock::time_point t0{};
+    const auto matches = [](const char* endpoint) {
+        return Message(DiscoveryKind::kProbeMatches, {Device(endpoint, "10.0.0.1")});
+    };
+    OnvifDeviceSet set;
+    EXPECT_TRUE(set.Apply(matches("urn:a"), t0));
+    EXPECT_TRUE(set.Apply(Message(DiscoveryKind::kBye, {Device("urn:a", "")}), t0));
+    EXPECT_FALSE(set.Apply(matches("urn:a"), t0 + milliseconds(50)));
+    EXPECT_TRUE(set.Devices().empty());
+    EXPECT_TRUE(set.Apply(matches("urn:a"), t0 + OnvifDeviceSet::kByeHolds));  // up again
+    EXPECT_TRUE(
+        set.Apply(Message(DiscoveryKind::kBye, {Device("urn:a", "")}), t0 + milliseconds(3000)));
+    EXPECT_TRUE(set.Apply(Message(DiscoveryKind::kHello, {Device("urn:a", "10.0.0.1")}),
+                          t0 + milliseconds(3010)));
+    // The device is back: its answers count again at once.
+    EXPECT_TRUE(set.Apply(Message(DiscoveryKind::kProbeMatches, {Device("urn:a", "10.0.0.2", 2)}),
+                          t0 + milliseconds(3020)));
+    EXPECT_EQ(set.Devices().size(), 1u);
+}
+
 TEST(OnvifDeviceSet, KeepsAtMostItsLimit) {
     OnvifDeviceSet set;
     for (std::size_t i = 0; i <= OnvifDeviceSet::kMaxDevices; ++i)
