@@ -22,14 +22,16 @@ void RestoreAndRaise(int signal) {
 
 std::optional<std::string> AskPassword(const std::string& prompt) {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &g_saved) != 0) return std::nullopt;
-    std::fprintf(stderr, "%s", prompt.c_str());
-    std::fflush(stderr);
     termios quiet = g_saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
     auto* previousInt = std::signal(SIGINT, RestoreAndRaise);
     auto* previousTerm = std::signal(SIGTERM, RestoreAndRaise);
+    // The echo goes off before the prompt shows: a password typed as soon as the prompt is
+    // there is neither shown nor thrown away with what was typed before it.
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fprintf(stderr, "%s", prompt.c_str());
+    std::fflush(stderr);
     std::string password;
     const bool read = static_cast<bool>(std::getline(std::cin, password));
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
