@@ -17,9 +17,11 @@ namespace wire = veskor::wire;
 namespace {
 
 std::optional<std::vector<std::uint8_t>> Reencode(const wire::Message& message) {
-    if (const auto* probe = std::get_if<wire::Probe>(&message))
-        return probe->known ? wire::EncodeProbe(probe->answerWindowMs, *probe->known)
-                            : wire::EncodeProbe(probe->answerWindowMs);
+    if (const auto* probe = std::get_if<wire::Probe>(&message)) {
+        if (probe->known) return wire::EncodeProbe(probe->answerWindowMs, *probe->known);
+        if (probe->paceUs) return wire::EncodePacedProbe(probe->answerWindowMs, *probe->paceUs);
+        return wire::EncodeProbe(probe->answerWindowMs);
+    }
     if (const auto* answer = std::get_if<wire::Answer>(&message))
         return wire::EncodeAnswer(answer->record);
     if (const auto* request = std::get_if<wire::ChallengeRequest>(&message))
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A spread probe with a window of 0 reads as the plain probe; every other message keeps
         // its size, and a probe its bytes.
         if (const auto* probe = std::get_if<wire::Probe>(&*message))
-            FUZZ_CHECK((probe->answerWindowMs == 0 && !probe->known) ||
+            FUZZ_CHECK((probe->answerWindowMs == 0 && !probe->known && !probe->paceUs) ||
                        std::ranges::equal(*normal, datagram));
         else
             FUZZ_CHECK(normal->size() == size);

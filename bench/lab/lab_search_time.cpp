@@ -2,6 +2,7 @@
 // has been delivered. Run it inside a lab's PC namespace (bench/lab/run-search-bench does).
 //
 //   lab_search_time --cameras N --adapter ADDRESS [--runs R] [--interval MS] [--spread always]
+//                   [--pace US]
 //
 // Each run opens both channels afresh and searches as the wizard does: ROUNDS times (5) a
 // multicast probe, a pause of INTERVAL milliseconds, a broadcast probe; more rounds while not
@@ -9,6 +10,8 @@
 // window the wizard's would (AnswerWindows: at once until a probe brought many answers, then
 // spread and with the answers heard named as known), or with --spread always for answers spread
 // over VESKOR_ANSWER_WINDOW_MS without known answers (VeskorSearch), as every probe did before.
+// --pace asks a crowded link for its answers at US microseconds a device (VeskorSetAnswerPace),
+// as orvane-cli does.
 // Then it waits for late answers before closing. At the end it prints the UDP receive-buffer errors
 // of the namespace
 // (/proc/net/snmp) that came during the runs: answers lost because the socket was full.
@@ -129,11 +132,13 @@ int main(int argc, char** argv) {
             adapter = argv[i + 1];
         else if (option == "--spread")
             spreadAlways = std::string(argv[i + 1]) == "always";
+        else if (option == "--pace")
+            VeskorSetAnswerPace(static_cast<uint16_t>(std::atoi(argv[i + 1])));
     }
     if (cameras == 0 || adapter.empty() || runs < 1 || intervalMs < 1 || rounds < 1) {
         std::fprintf(stderr,
                      "usage: lab_search_time --cameras N --adapter ADDRESS [--runs R] "
-                     "[--interval MS] [--rounds K] [--spread always]\n");
+                     "[--interval MS] [--rounds K] [--spread always] [--pace US]\n");
         return 2;
     }
     AddressBlock block{};

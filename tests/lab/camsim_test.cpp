@@ -160,27 +160,35 @@ TEST(CamsimAnswerSchedule, SpreadsAnswersWithinTheWindowAndAPendingOneCoversItsC
 }
 
 // A camera spreads its answers once it knows of 64 devices on its link, itself included: its
-// own process's cameras that have sent something and the other devices it heard.
+// own process's cameras that have sent something and the other devices it heard; a paced probe
+// asks for its own pace in place of the 80 µs, within the same bound.
 TEST(CamsimLinkCrowd, TheWindowGrowsWithTheDevicesHeard) {
     using std::chrono::microseconds;
     struct Case {
         const char* name;
         size_t ownSent;  // cameras 1 ... ownSent of this process have sent something
         std::vector<std::string> heard;
-        microseconds window;  // of camera 0
+        microseconds window;     // of camera 0
+        microseconds pacedBy40;  // for a paced probe asking for 40 µs a device
     };
     std::vector<std::string> manyOthers;
     for (int i = 0; i < 7000; ++i) manyOthers.push_back("OTHER" + std::to_string(i));
     const std::vector<std::string> ownEcho(70, "OWN5");
     const Case cases[] = {
-        {"a small site answers at once", 62, {}, microseconds(0)},
-        {"the 64th device, itself included", 63, {}, microseconds(64 * 80)},
-        {"devices of other processes count once each", 0, {"X", "Y", "X"}, microseconds(0)},
-        {"our own answers coming back are not counted again", 62, ownEcho, microseconds(0)},
+        {"a small site answers at once", 62, {}, microseconds(0), microseconds(0)},
+        {"the 64th device, itself included", 63, {}, microseconds(64 * 80), microseconds(64 * 40)},
+        {"devices of other processes count once each",
+         0,
+         {"X", "Y", "X"},
+         microseconds(0),
+         microseconds(0)},
+        {"our own answers coming back are not counted again", 62, ownEcho, microseconds(0),
+         microseconds(0)},
         {"others and our own together", 40,
          std::vector<std::string>(manyOthers.begin(), manyOthers.begin() + 30),
-         microseconds(71 * 80)},
-        {"never more than half a second", 0, manyOthers, microseconds(500'000)},
+         microseconds(71 * 80), microseconds(71 * 40)},
+        {"never more than half a second", 0, manyOthers, microseconds(500'000),
+         microseconds(7001 * 40)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +198,7 @@ TEST(CamsimLinkCrowd, TheWindowGrowsWithTheDevicesHeard) {
         for (size_t camera = 1; camera <= c.ownSent; ++camera) crowd.OwnSent(camera);
         for (const std::string& id : c.heard) crowd.Heard(id);
         EXPECT_EQ(crowd.Window(0), c.window);
+        EXPECT_EQ(crowd.Window(0, microseconds(40)), c.pacedBy40);
         // Once camera 0 has sent too, it is not counted twice.
         const size_t known = crowd.Known(0);
         crowd.OwnSent(0);

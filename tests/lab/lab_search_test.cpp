@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "lab_env.h"
 #include "veskor_session.h"
@@ -34,4 +35,28 @@ TEST(LabSearch, FindsEveryCameraOnBothChannels) {
             EXPECT_STREQ(record->second.port, std::to_string(camera.port).c_str());
         }
     }
+}
+
+// A search's first probe with a pace: the paced probe and the plain one after it, from the same
+// socket. The cameras answer the paced one at once (a small site) and take the plain one as
+// covered, so each answers once, not twice.
+TEST(LabSearch, APacedFirstProbeIsAnsweredOnceByEveryCamera) {
+    auto lab = CurrentLab();
+    if (!lab) GTEST_SKIP() << "no lab (run through run_in_lab.sh)";
+    NetnsScope pc(lab->pcNetns);
+    ASSERT_TRUE(pc.ok());
+    VeskorSession session(lab->pcAdapters.front().second, "255.255.0.0");
+    ASSERT_TRUE(session.ok());
+    // Answers still pending for another test's spread probes have come by then.
+    std::this_thread::sleep_for(1100ms);
+    session.ForgetFound();
+    VeskorSetAnswerPace(40);
+    VeskorSearchWithin(session.Handle(Channel::Multicast), 0);
+    // Answers to a plain probe come at once; a second answer would follow the first at once.
+    std::this_thread::sleep_for(500ms);
+    VeskorSetAnswerPace(0);
+
+    const auto counts = session.AnswerCounts(Channel::Multicast);
+    EXPECT_EQ(counts.size(), lab->cameras.size());
+    for (const auto& [id, count] : counts) EXPECT_EQ(count, 1) << id;
 }

@@ -64,8 +64,9 @@ void VeskorSession::Store(Channel channel, const void* record) {
     std::memcpy(&copy, record, sizeof copy);
     {
         std::lock_guard lock(mutex_);
-        found_[static_cast<int>(channel)][std::string(copy.id, strnlen(copy.id, sizeof copy.id))] =
-            copy;
+        const std::string id(copy.id, strnlen(copy.id, sizeof copy.id));
+        found_[static_cast<int>(channel)][id] = copy;
+        ++answerCounts_[static_cast<int>(channel)][id];
     }
     changed_.notify_all();
 }
@@ -98,9 +99,15 @@ std::map<std::string, DeviceRecord> VeskorSession::Found(Channel channel) {
     return found_[static_cast<int>(channel)];
 }
 
+std::map<std::string, int> VeskorSession::AnswerCounts(Channel channel) {
+    std::lock_guard lock(mutex_);
+    return answerCounts_[static_cast<int>(channel)];
+}
+
 void VeskorSession::ForgetFound() {
     std::lock_guard lock(mutex_);
     for (auto& found : found_) found.clear();
+    for (auto& counts : answerCounts_) counts.clear();
 }
 
 std::optional<DeviceRecord> VeskorSession::Record(const std::string& id) {

@@ -38,6 +38,8 @@ public:
     bool SearchUntilFound(const std::vector<std::string>& ids, std::chrono::milliseconds limit);
     // The records reported on a channel since the last ForgetFound, by id (the newest).
     std::map<std::string, DeviceRecord> Found(Channel channel);
+    // How many answers each id sent on a channel since the last ForgetFound.
+    std::map<std::string, int> AnswerCounts(Channel channel);
     void ForgetFound();
 
     // Sends a command on one channel; the library's result (0: taken).
@@ -67,6 +69,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, DeviceRecord> found_[2];
+    std::map<std::string, int> answerCounts_[2];
     std::vector<CommandReply> replies_;
 };
 

@@ -120,6 +120,19 @@ TEST_F(ChannelCoreTest, AWindowOfNothingSendsThePlainProbeAlone) {
     EXPECT_EQ(m_sink.sent[0], wire::EncodeProbe());
 }
 
+// A pace goes with a search's first probe only: the paced probe, then the plain one for the
+// devices that do not know it; the later spread probes carry no pace.
+TEST_F(ChannelCoreTest, APaceGoesBeforeTheFirstProbeOnly) {
+    ASSERT_TRUE(m_core.Search(m_sink, 0, Naming::kKnownAnswers, 40));
+    ASSERT_EQ(m_sink.sent.size(), 2u);
+    EXPECT_EQ(m_sink.sent[0], wire::EncodePacedProbe(0, 40));
+    EXPECT_EQ(m_sink.sent[1], wire::EncodeProbe());
+    ASSERT_TRUE(m_core.Search(m_sink, 500, Naming::kNone, 40));
+    ASSERT_EQ(m_sink.sent.size(), 4u);
+    EXPECT_EQ(m_sink.sent[2], wire::EncodeProbe(500));
+    EXPECT_EQ(m_sink.sent[3], wire::EncodeProbe());
+}
+
 // The answers heard since a search began go before every spread probe as known answers, and the
 // device heard keeps silent; a plain probe alone begins a new search that names nobody.
 TEST_F(ChannelCoreTest, SpreadProbesNameTheAnswersHeardSinceTheSearchBegan) {

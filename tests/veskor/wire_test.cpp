@@ -158,14 +158,32 @@ TEST(WireTest, AProbeMayAskForItsAnswersSpreadOverAWindow) {
     EXPECT_EQ(EncodeProbe(500), spread);
     EXPECT_EQ(std::get<Probe>(*Decode(spread)).answerWindowMs, 500);
     EXPECT_EQ(std::get<Probe>(*Decode(EncodeProbe())).answerWindowMs, 0);
-    // Between the windowed form and known answers (at least one byte of filter) nothing exists.
-    const std::vector<std::uint8_t> otherPayloads[] = {{1}, {0, 1, 0}, {0, 1, 0, 0, 1, 0, 1}};
+    EXPECT_FALSE(std::get<Probe>(*Decode(spread)).paceUs);
+    // Besides the windowed and the paced form and known answers (at least one byte of filter)
+    // nothing exists.
+    const std::vector<std::uint8_t> otherPayloads[] = {
+        {1}, {0, 1, 0}, {0, 1, 0, 0, 1}, {0, 1, 0, 0, 1, 0}, {0, 1, 0, 0, 1, 0, 1}};
     for (const auto& payload : otherPayloads) {
         auto other = EncodeProbe();
         other[7] = static_cast<std::uint8_t>(payload.size());
         other.insert(other.end(), payload.begin(), payload.end());
         EXPECT_FALSE(Decode(other)) << payload.size();
     }
+}
+
+// A paced probe asks for answers at once, at the sender's pace on a crowded link; devices that
+// know only the older forms drop it (its length is neither 0 nor 2 nor that of known answers).
+TEST(WireTest, APacedProbeCarriesThePaceAfterANullWindow) {
+    const std::vector<std::uint8_t> paced{'V', 'S', 'K', 'R', 1, 1, 0, 4, 0, 0, 0, 40};
+    EXPECT_EQ(EncodePacedProbe(0, 40), paced);
+    const auto probe = std::get<Probe>(*Decode(paced));
+    EXPECT_EQ(probe.answerWindowMs, 0);
+    EXPECT_EQ(probe.paceUs, 40);
+    EXPECT_FALSE(probe.known);
+    // Both fields are read as sent; a device takes a pace below kMinAnswerPaceUs as that.
+    const auto windowed = Decode(EncodePacedProbe(500, 0));
+    EXPECT_EQ(std::get<Probe>(*windowed).answerWindowMs, 500);
+    EXPECT_EQ(std::get<Probe>(*windowed).paceUs, 0);
 }
 
 TEST(WireTest, KnownAnswersRoundTripAndOutOfRangeFieldsAreDropped) {

@@ -247,20 +247,26 @@ void DiscoveryResponder::HandleProbe(const Channel& channel, const wire::Probe& 
     const auto asked = std::chrono::milliseconds(
         std::min<uint16_t>(probe.answerWindowMs, wire::kMaxAnswerWindowMs));
     const bool delayed = behaviour_.replyDelayMs > 0 || behaviour_.linkDelayMs > 0;
+    const auto perDevice =
+        probe.paceUs ? std::chrono::microseconds(std::max(*probe.paceUs, wire::kMinAnswerPaceUs))
+                     : LinkCrowd::kPerDevice;
     for (size_t camera = 0; camera < cameras_.Size(); ++camera) {
         if (!ours_[camera]) continue;
         if (probe.known) {
             const auto verdict = wire::Judge(*probe.known, DigestOf(camera, now));
             if (verdict == wire::KnownVerdict::kOtherSlice) continue;
             if (verdict == wire::KnownVerdict::kNamed) {
-                silence_.Named(camera, channel.index, source, now);
+                silence_.Cover(camera, channel.index, source, now);
                 continue;
             }
+        } else if (probe.paceUs) {
+            silence_.Cover(camera, channel.index, source, now);
         } else if (silence_.Silent(camera, channel.index, source, now)) {
             continue;
         }
         // On a crowded link a camera spreads its answer also when asked for it at once.
-        const auto window = std::max<wire::Clock::duration>(asked, crowd_.Window(camera));
+        const auto window =
+            std::max<wire::Clock::duration>(asked, crowd_.Window(camera, perDevice));
         const bool planned = window.count() > 0 || delayed;
         // A pending answer goes to the same address as this one would: it covers it. Its own
         // way back over a slow link is taken before it leaves.

@@ -25,10 +25,11 @@ size_t LinkCrowd::Known(size_t camera) const {
     return ownSentCount_ + others_.size() + (ownSent_[camera] ? 0 : 1);
 }
 
-std::chrono::microseconds LinkCrowd::Window(size_t camera) const {
+std::chrono::microseconds LinkCrowd::Window(size_t camera,
+                                            std::chrono::microseconds perDevice) const {
     const size_t known = Known(camera);
     if (known < kCrowdFrom) return {};
-    return std::min<std::chrono::microseconds>(kPerDevice * static_cast<long>(known), kMaxWindow);
+    return std::min<std::chrono::microseconds>(perDevice * static_cast<long>(known), kMaxWindow);
 }
 
 }  // namespace camsim

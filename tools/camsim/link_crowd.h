@@ -31,8 +31,10 @@ public:
     void Heard(std::string_view id);
     // The devices `camera` knows of, itself included.
     size_t Known(size_t camera) const;
-    // How long after a plain probe `camera` may answer it: nothing below kCrowdFrom devices.
-    std::chrono::microseconds Window(size_t camera) const;
+    // How long after a plain probe `camera` may answer it, at perDevice for every device it
+    // knows of (a paced probe asks for its own): nothing below kCrowdFrom devices.
+    std::chrono::microseconds Window(size_t camera,
+                                     std::chrono::microseconds perDevice = kPerDevice) const;
 
 private:
     std::unordered_set<std::string> ownIds_;

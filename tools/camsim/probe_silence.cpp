@@ -5,8 +5,8 @@ namespace camsim {
 ProbeSilence::ProbeSilence(size_t cameras, size_t channels)
     : cameras_(cameras), entries_(cameras * channels) {}
 
-void ProbeSilence::Named(size_t camera, size_t channel, uint64_t source, Clock::time_point now) {
-    entries_[channel * cameras_ + camera] = {now + kAfterNamed, source};
+void ProbeSilence::Cover(size_t camera, size_t channel, uint64_t source, Clock::time_point now) {
+    entries_[channel * cameras_ + camera] = {now + kAfterCovering, source};
 }
 
 bool ProbeSilence::Silent(size_t camera, size_t channel, uint64_t source,

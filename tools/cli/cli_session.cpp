@@ -18,6 +18,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxCommandTries = 10;
 // How much earlier than its answers need the last probe of a timed search is due.
 constexpr auto kProbeSlack = std::chrono::milliseconds(20);
+// orvane-cli does little but take answers in, so it asks a crowded link for them at twice the
+// devices' own pace: 5000 cameras within 0.2 s instead of 0.4 s, which it took without a
+// receive error in the lab also with a core busy elsewhere.
+constexpr std::uint16_t kAnswerPaceUs = 40;
 
 Clock::time_point After(double seconds) {
     return Clock::now() +
@@ -57,6 +61,7 @@ std::unique_ptr<CliSession> CliSession::Open(const std::string& interfaceName, s
             "no adapter '" + interfaceName + "' with an IPv4 address (see 'orvane-cli adapters')";
         return nullptr;
     }
+    VeskorSetAnswerPace(kAnswerPaceUs);
     if (VeskorCreate("239.255.255.250", 12109, tries, &session->m_multicast) != 0 ||
         VeskorCreate("255.255.255.255", 12222, tries, &session->m_broadcast) != 0) {
         error = "the discovery channels cannot be opened (UDP ports 12109 and 12222)";

@@ -127,6 +127,12 @@ VESKOR_API void VeskorSearch(VeskorHandle handle);
  * new search on every channel. */
 VESKOR_API void VeskorSearchWithin(VeskorHandle handle, uint16_t windowMs);
 
+/* The pace at which this program can take the answers of a crowded link, in microseconds a
+ * device, for every channel: a search's first probe (a window of 0) then goes with a paced probe
+ * before it, and devices that know it answer at that pace instead of their own 80 µs a device (at
+ * least 20, docs/protocol.md). 0, the default, sends the plain probe alone. */
+VESKOR_API void VeskorSetAnswerPace(uint16_t microsecondsPerDevice);
+
 /* Starts a command. 0: taken (the first datagram left); -1: bad arguments or nothing could be
  * sent. The reply, if any, reaches the reply callback. */
 VESKOR_API int32_t VeskorSendCommand(VeskorHandle handle, const DeviceTarget* target, int32_t kind,

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@ namespace {
 
 using veskor::Channel;
 
+std::atomic<std::uint16_t> g_answerPaceUs{0};
 std::mutex g_registryMutex;
 std::unordered_map<VeskorHandle, std::shared_ptr<Channel>> g_channels;
 
@@ -91,7 +93,8 @@ namespace {
 void Search(VeskorHandle handle, uint16_t windowMs, veskor::Naming naming) {
     auto channel = Lookup(handle);
     // The receive thread reports a probe that did not leave, as callbacks run there.
-    if (channel && !channel->Core().Search(channel->Socket(), windowMs, naming)) channel->Wake();
+    if (channel && !channel->Core().Search(channel->Socket(), windowMs, naming, g_answerPaceUs))
+        channel->Wake();
 }
 
 }  // namespace
@@ -103,6 +106,10 @@ void VeskorSearch(VeskorHandle handle) {
 
 void VeskorSearchWithin(VeskorHandle handle, uint16_t windowMs) {
     Search(handle, windowMs, veskor::Naming::kKnownAnswers);
+}
+
+void VeskorSetAnswerPace(uint16_t microsecondsPerDevice) {
+    g_answerPaceUs = microsecondsPerDevice;
 }
 
 int32_t VeskorSendCommand(VeskorHandle handle, const DeviceTarget* target, int32_t kind,

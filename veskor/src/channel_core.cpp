@@ -86,10 +86,12 @@ void ChannelCore::SetReplyHandler(CallbackSlot slot) {
     m_replyHandler = slot;
 }
 
-bool ChannelCore::Search(DatagramSink& sink, std::uint16_t windowMs, Naming naming) {
+bool ChannelCore::Search(DatagramSink& sink, std::uint16_t windowMs, Naming naming,
+                         std::uint16_t paceUs) {
     std::vector<std::vector<std::uint8_t>> probes;
     if (windowMs == 0) {
         HeardRecords::BeginSearch();
+        if (paceUs > 0) probes.push_back(wire::EncodePacedProbe(0, paceUs));
     } else {
         const auto heard = naming == Naming::kKnownAnswers ? m_heard.Known(Clock::now())
                                                            : std::vector<std::uint64_t>{};

@@ -58,11 +58,12 @@ public:
     // that do not know the window; devices that do know it let their spread answer cover the
     // plain probe. With kKnownAnswers the known answers go before them: the answers heard on any
     // channel since the search began, whose devices stay silent. A window of 0 sends the plain
-    // probe alone: every device answers at once, and a new search begins for every channel. True
-    // when every probe left; else the next Tick tells the search handler why
+    // probe alone: every device answers at once, and a new search begins for every channel;
+    // with paceUs > 0 a paced probe goes before it, asking a crowded link for its answers at
+    // that pace. True when every probe left; else the next Tick tells the search handler why
     // (VESKOR_PROBE_NOT_SENT), on the thread that runs the callbacks.
     bool Search(DatagramSink& sink, std::uint16_t windowMs = kAnswerWindowMs,
-                Naming naming = Naming::kKnownAnswers);
+                Naming naming = Naming::kKnownAnswers, std::uint16_t paceUs = 0);
     // False for bad arguments, or when the first datagram could not be sent.
     bool StartCommand(const DeviceTarget& target, std::int32_t kind, const void* payload,
                       Clock::time_point now, DatagramSink& sink);

@@ -17,6 +17,7 @@ constexpr std::size_t kExchangeSize = kTokenSize + kIdFieldSize;  // token | dev
 constexpr std::size_t kCommandFixedSize =
     kExchangeSize + kNonceSize + 4 + kUserFieldSize + 2 + kProofSize;
 constexpr std::size_t kAnswerWindowSize = 2;
+constexpr std::size_t kPacedSize = 4;  // window and pace
 constexpr std::size_t kReplySize = kExchangeSize + kNonceSize + 4 + 2 + kRecordSize + kProofSize;
 
 // Starts a datagram; the payload length is patched in by Finish.
@@ -70,7 +71,8 @@ std::optional<std::size_t> FixedPayloadSize(MessageType type) {
 bool IsValidPayloadSize(MessageType type, std::size_t size) {
     if (const auto fixed = FixedPayloadSize(type)) return size == *fixed;
     if (type == MessageType::Probe)
-        return size == 0 || size == kAnswerWindowSize || size > kKnownFieldsSize;
+        return size == 0 || size == kAnswerWindowSize || size == kPacedSize ||
+               size > kKnownFieldsSize;
     return size >= kCommandFixedSize;
 }
 
@@ -107,6 +109,10 @@ std::optional<Message> DecodeProbe(ByteReader& reader) {
     if (reader.Remaining() == 0) return probe;
     probe.answerWindowMs = reader.U16();
     if (reader.Remaining() == 0) return probe;
+    if (reader.Remaining() == kPacedSize - kAnswerWindowSize) {
+        probe.paceUs = reader.U16();
+        return probe;
+    }
     KnownAnswers known;
     known.salt = reader.U16();
     known.slices = reader.U8();
@@ -224,6 +230,13 @@ std::optional<Message> Decode(std::span<const std::uint8_t> datagram) {
 std::vector<std::uint8_t> EncodeProbe(std::uint16_t answerWindowMs) {
     ByteWriter writer = Begin(MessageType::Probe);
     if (answerWindowMs > 0) writer.U16(answerWindowMs);
+    return Finish(writer);
+}
+
+std::vector<std::uint8_t> EncodePacedProbe(std::uint16_t answerWindowMs, std::uint16_t paceUs) {
+    ByteWriter writer = Begin(MessageType::Probe);
+    writer.U16(answerWindowMs);
+    writer.U16(paceUs);
     return Finish(writer);
 }
 

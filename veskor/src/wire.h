@@ -79,11 +79,16 @@ inline constexpr std::size_t kMaxKnownFilterBytes = 1009;  // the datagram stays
 
 // answerWindowMs: 0 for a plain probe (answer at once); otherwise the sender asks each device to
 // answer once at a random moment within this many milliseconds, so that many devices do not
-// all answer in the same instant. known: the answers that need not come again.
+// all answer in the same instant. paceUs: in a paced probe, the microseconds a device at which
+// the sender can take the answers of a crowded link. known: the answers that need not come
+// again.
 struct Probe {
     std::uint16_t answerWindowMs = 0;
+    std::optional<std::uint16_t> paceUs;
     std::optional<KnownAnswers> known;
 };
+// A device takes a faster pace than this as this one.
+inline constexpr std::uint16_t kMinAnswerPaceUs = 20;
 // A device takes no window longer than this.
 inline constexpr std::uint16_t kMaxAnswerWindowMs = 1000;
 
@@ -131,6 +136,10 @@ std::optional<Message> Decode(std::span<const std::uint8_t> datagram);
 
 // A plain probe, or with answerWindowMs > 0 one that asks for answers spread over that window.
 std::vector<std::uint8_t> EncodeProbe(std::uint16_t answerWindowMs = 0);
+// A probe that asks for answers within the window (at once for 0), on a crowded link at paceUs
+// a device; the sender sends the plain probe right after it for devices that do not know the
+// form.
+std::vector<std::uint8_t> EncodePacedProbe(std::uint16_t answerWindowMs, std::uint16_t paceUs);
 // A probe that names the answers heard already; the devices not named answer within the window.
 std::vector<std::uint8_t> EncodeProbe(std::uint16_t answerWindowMs, const KnownAnswers& known);
 std::vector<std::uint8_t> EncodeAnswer(const DeviceRecord& record);
