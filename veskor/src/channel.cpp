@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "receive_slice.h"
 #include "wire.h"
 
 namespace veskor {
@@ -65,6 +66,7 @@ void Channel::Close() {
 }
 
 void Channel::Run() {
+    AskForShortSlices();
     while (!m_closing) {
         std::array<pollfd, 2> waits{{{m_socket->Descriptor(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}}};
         const int timeout = PollTimeout(m_core.Tick(Clock::now(), *m_socket));
