@@ -167,7 +167,7 @@ TEST_F(LabWire, MalformedDatagramsAreDroppedAndEverythingGoesOn) {
         {"unknown version", badVersion},
         {"unknown type", WithHeader(1, 99, 0, 0)},
         {"length beyond the datagram", WithHeader(1, 1, 40, 0)},
-        {"probe with a payload", WithHeader(1, 1, 4, 4)},
+        {"probe with a payload of no known form", WithHeader(1, 1, 3, 3)},
         {"truncated answer", std::vector<uint8_t>(answer.begin(), answer.begin() + 200)},
         {"answer one byte long", longer},
         {"oversized", WithHeader(1, 2, 1492, 1492)},
