@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "lab_env.h"
@@ -11,14 +12,30 @@
 using namespace labtest;
 using namespace std::chrono_literals;
 
-TEST(LabSearch, FindsEveryCameraOnBothChannels) {
-    auto lab = CurrentLab();
-    if (!lab) GTEST_SKIP() << "no lab (run through run_in_lab.sh)";
-    NetnsScope pc(lab->pcNetns);
-    ASSERT_TRUE(pc.ok());
-    VeskorSession session(lab->pcAdapters.front().second, "255.255.0.0");
-    ASSERT_TRUE(session.ok());
+namespace {
 
+// Both channels of the library, opened in the lab's PC namespace.
+class LabSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lab_ = CurrentLab();
+        if (!lab_) GTEST_SKIP() << "no lab (run through run_in_lab.sh)";
+        pc_.emplace(lab_->pcNetns);
+        ASSERT_TRUE(pc_->ok());
+        session_.emplace(lab_->pcAdapters.front().second, "255.255.0.0");
+        ASSERT_TRUE(session_->ok());
+    }
+
+    std::optional<LabInfo> lab_;
+    std::optional<NetnsScope> pc_;
+    std::optional<VeskorSession> session_;
+};
+
+}  // namespace
+
+TEST_F(LabSearch, FindsEveryCameraOnBothChannels) {
+    const auto& lab = lab_;
+    VeskorSession& session = *session_;
     std::vector<std::string> ids;
     for (const auto& camera : lab->cameras) ids.push_back(camera.id);
     EXPECT_TRUE(session.SearchUntilFound(ids, 5s));
@@ -40,13 +57,9 @@ TEST(LabSearch, FindsEveryCameraOnBothChannels) {
 // A search's first probe with a pace: the paced probe and the plain one after it, from the same
 // socket. The cameras answer the paced one at once (a small site) and take the plain one as
 // covered, so each answers once, not twice.
-TEST(LabSearch, APacedFirstProbeIsAnsweredOnceByEveryCamera) {
-    auto lab = CurrentLab();
-    if (!lab) GTEST_SKIP() << "no lab (run through run_in_lab.sh)";
-    NetnsScope pc(lab->pcNetns);
-    ASSERT_TRUE(pc.ok());
-    VeskorSession session(lab->pcAdapters.front().second, "255.255.0.0");
-    ASSERT_TRUE(session.ok());
+TEST_F(LabSearch, APacedFirstProbeIsAnsweredOnceByEveryCamera) {
+    const auto& lab = lab_;
+    VeskorSession& session = *session_;
     // Answers still pending for another test's spread probes have come by then.
     std::this_thread::sleep_for(1100ms);
     session.ForgetFound();
