@@ -47,7 +47,7 @@ public:
     // AddDevice for a batch: each new entry's row inserted where it stands, the known rows left
     // as they are (so a big site costs no rebuilding of rows). Returns how many were entered.
     std::size_t AddDevices(std::vector<std::unique_ptr<DeviceRecord>> copies);
-    // Builds the rows anew in address order (unparseable last), numbered from 1.
+    // Builds the rows anew in address order (unparseable last); the list numbers them.
     void SortDevices();
     // Empties the index, the rows and the entries.
     void ClearDevices();
