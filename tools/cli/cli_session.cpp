@@ -19,8 +19,8 @@ constexpr int kMaxCommandTries = 10;
 // How much earlier than its answers need the last probe of a timed search is due.
 constexpr auto kProbeSlack = std::chrono::milliseconds(20);
 // orvane-cli does little but take answers in, so it asks a crowded link for them at twice the
-// devices' own pace: 5000 cameras within 0.2 s instead of 0.4 s, which it took without a
-// receive error in the lab also with a core busy elsewhere.
+// devices' own pace: 5000 cameras within 0.2 s instead of 0.4 s, which it takes in the lab also
+// with a core busy elsewhere (a rare answer lost in a burst comes in a later round).
 constexpr std::uint16_t kAnswerPaceUs = 40;
 
 Clock::time_point After(double seconds) {
