@@ -12,6 +12,8 @@ bool SameDescription(const OnvifDevice& a, const OnvifDevice& b) {
 }  // namespace
 
 bool OnvifDeviceSet::Apply(const DiscoveryMessage& message, Clock::time_point at) {
+    // A Bye that no longer holds back answers need not be looked through.
+    std::erase_if(m_byes, [&](const auto& bye) { return at - bye.second >= kByeHolds; });
     bool changed = false;
     for (const OnvifDevice& device : message.devices) {
         const auto bye = std::find_if(m_byes.begin(), m_byes.end(),

@@ -32,5 +32,6 @@ private:
     bool Remove(const OnvifDevice& device);
 
     std::vector<OnvifDevice> m_devices;
-    std::vector<std::pair<std::string, Clock::time_point>> m_byes;  // endpoint, when; bounded
+    // Endpoint and time of the Byes that still hold; bounded.
+    std::vector<std::pair<std::string, Clock::time_point>> m_byes;
 };

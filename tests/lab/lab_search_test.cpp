@@ -34,16 +34,14 @@ protected:
 }  // namespace
 
 TEST_F(LabSearch, FindsEveryCameraOnBothChannels) {
-    const auto& lab = lab_;
-    VeskorSession& session = *session_;
     std::vector<std::string> ids;
-    for (const auto& camera : lab->cameras) ids.push_back(camera.id);
-    EXPECT_TRUE(session.SearchUntilFound(ids, 5s));
+    for (const auto& camera : lab_->cameras) ids.push_back(camera.id);
+    EXPECT_TRUE(session_->SearchUntilFound(ids, 5s));
 
     for (Channel channel : {Channel::Multicast, Channel::Broadcast}) {
-        const auto found = session.Found(channel);
-        EXPECT_EQ(found.size(), lab->cameras.size());
-        for (const auto& camera : lab->cameras) {
+        const auto found = session_->Found(channel);
+        EXPECT_EQ(found.size(), lab_->cameras.size());
+        for (const auto& camera : lab_->cameras) {
             auto record = found.find(camera.id);
             ASSERT_NE(record, found.end()) << camera.id;
             EXPECT_STREQ(record->second.ip, camera.ip.c_str());
@@ -58,18 +56,16 @@ TEST_F(LabSearch, FindsEveryCameraOnBothChannels) {
 // socket. The cameras answer the paced one at once (a small site) and take the plain one as
 // covered, so each answers once, not twice.
 TEST_F(LabSearch, APacedFirstProbeIsAnsweredOnceByEveryCamera) {
-    const auto& lab = lab_;
-    VeskorSession& session = *session_;
     // Answers still pending for another test's spread probes have come by then.
     std::this_thread::sleep_for(1100ms);
-    session.ForgetFound();
+    session_->ForgetFound();
     VeskorSetAnswerPace(40);
-    VeskorSearchWithin(session.Handle(Channel::Multicast), 0);
+    VeskorSearchWithin(session_->Handle(Channel::Multicast), 0);
     // Answers to a plain probe come at once; a second answer would follow the first at once.
     std::this_thread::sleep_for(500ms);
     VeskorSetAnswerPace(0);
 
-    const auto counts = session.AnswerCounts(Channel::Multicast);
-    EXPECT_EQ(counts.size(), lab->cameras.size());
+    const auto counts = session_->AnswerCounts(Channel::Multicast);
+    EXPECT_EQ(counts.size(), lab_->cameras.size());
     for (const auto& [id, count] : counts) EXPECT_EQ(count, 1) << id;
 }
